@@ -1,0 +1,50 @@
+# The two set-up commands: `make run` and `make test`. Both first install what a fresh Debian 12
+# machine lacks (only the missing packages, so a second run installs nothing), then build.
+
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+# Build and run-time dependencies, all from Debian 12.
+PACKAGES := build-essential cmake pkg-config \
+	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus dbus-x11 xdg-utils \
+	desktop-file-utils appstream librsvg2-bin icnsutils file
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps build run test bench package clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+$(BUILD_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+
+build: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/tools/keluna-url 'https://KELUNA.example/a/../b?q=1#top'
+
+bench: build
+	$(BUILD_DIR)/bench/keluna_bench
+
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+clean:
+	rm -rf $(BUILD_DIR)

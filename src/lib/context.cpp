@@ -1,0 +1,65 @@
+#include "lib/context.hpp"
+
+#include <string>
+
+#include "lib/default_window_icon.hpp"
+#include "shell/permission_table.hpp"
+
+namespace keluna {
+
+shell::Result<shell::ContentLocation> parse_content_location(std::string_view key,
+                                                           std::string_view value) {
+    if (value.empty()) {
+        return shell::ContentLocation{};
+    }
+    if (value.front() == '/' || value.starts_with("./") || value.starts_with("../") ||
+        value == "." || value == "..") {
+        return shell::ContentLocation{shell::LocalFolder{std::string(value)}};
+    }
+    if (auto parsed = url::parse(value)) {
+        return shell::ContentLocation{std::move(*parsed)};
+    }
+    return shell::Error{std::string(kSettingsSource) + ": " + std::string(key) + ": \"" +
+                        std::string(value) + "\" is not an absolute URL"};
+}
+
+shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
+    // The development address is parsed first, as the portal URL is again below: both must be
+    // sound before anything is shown.
+    auto dev_address = parse_content_location("KELUNA_DEV_ADDRESS", builtin.dev_address);
+    if (!dev_address) {
+        return dev_address.error();
+    }
+    auto frontend = parse_content_location(kPortalUrlKey, builtin.portal_url);
+    if (!frontend) {
+        return frontend.error();
+    }
+    auto version = shell::SemVer::parse(builtin.version);
+    if (!version) {
+        return shell::Error{std::string(kSettingsSource) + ": version \"" +
+                            std::string(builtin.version) + "\" is not a semantic version"};
+    }
+
+    shell::Context context;
+    shell::Settings& settings = context.settings;
+    settings.product_name = builtin.product_name;
+    settings.identifier = builtin.identifier;
+    settings.frontend = std::move(frontend.value());
+    settings.dev_address = std::move(dev_address.value());
+    for (std::string_view scheme : builtin.deep_link_schemes) {
+        settings.deep_link.desktop_schemes.emplace_back(scheme);
+    }
+    settings.global_script_interface = false;
+    settings.permissions = shell::default_permission_table();
+    settings.default_window_icon = default_window_icon_rgba();
+
+    shell::PackageInfo& package = context.package_info;
+    package.name = builtin.product_name;
+    package.version = std::move(*version);
+    package.package_name = builtin.package_name;
+    package.authors = builtin.authors;
+    package.description = builtin.description;
+    return context;
+}
+
+}  // namespace keluna

@@ -1,0 +1,50 @@
+#include "routing/navigation_policy.hpp"
+
+#include "lib/builtin_settings.hpp"
+#include "routing/opener.hpp"
+
+namespace keluna {
+namespace {
+
+constexpr std::string_view kAuthorizePathPrefix = "/auth/v1/authorize";
+
+bool is_communication_scheme(std::string_view scheme) {
+    return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "facetime";
+}
+
+bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
+    if (host == hosts.apple || host == hosts.google) {
+        return true;
+    }
+    // A true subdomain only: "x.accounts.google.com", never "evilaccounts.google.com".
+    return host.size() > hosts.google.size() && host.ends_with(hosts.google) &&
+           host[host.size() - hosts.google.size() - 1] == '.';
+}
+
+}  // namespace
+
+NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts) {
+    const std::string_view scheme = target.scheme();
+    if (is_communication_scheme(scheme)) {
+        return NavigationRoute::open_externally;
+    }
+    if (scheme == "http" || scheme == "https") {
+        if (is_sign_in_host(target.host().value_or(""), hosts) ||
+            target.pathname().starts_with(kAuthorizePathPrefix)) {
+            return NavigationRoute::open_externally;
+        }
+    }
+    return NavigationRoute::load_in_window;
+}
+
+bool allow_navigation(const url::Url& target) {
+    const BuiltinSettings& settings = builtin_settings();
+    const SignInHosts hosts{settings.google_sign_in_host, settings.apple_sign_in_host};
+    if (route_navigation(target, hosts) == NavigationRoute::load_in_window) {
+        return true;
+    }
+    open_in_default_browser(target);
+    return false;
+}
+
+}  // namespace keluna

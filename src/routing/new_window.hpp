@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/window.hpp"
+#include "url/url.hpp"
+
+namespace keluna {
+
+// The new-window hook: the portal window never opens a second window; every request goes to
+// the default handler instead.
+shell::NewWindowAnswer handle_new_window(url::Url target, shell::NewWindowFeatures features);
+
+}  // namespace keluna

@@ -1,0 +1,88 @@
+// The GTK 4 + WebKitGTK 6.0 backend's own types. Nothing outside src/shell/gtk includes this.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace keluna::shell::gtk {
+
+class ShellApp;
+
+// One window with its web view, alive from build_window until the window is destroyed.
+struct WindowRecord {
+    ShellApp* app = nullptr;
+    std::string label;
+    GObjectPtr<GtkWindow> window;
+    GObjectPtr<WebKitWebView> view;
+    NavigationHook navigation_hook = nullptr;
+    NewWindowHook new_window_hook = nullptr;
+};
+
+// Builds the native window for `description` and connects its signals; the record is handed
+// to the app, which keeps it until the window is destroyed.
+Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplication* application,
+                                                    WindowDescription description,
+                                                    const std::vector<PageScript>& facility_scripts);
+
+// The script bridge of one web view: its script in an isolated world for the main frame and
+// the message handler that answers its requests. Called before the web view is created.
+void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager* content);
+
+// A handle on a window record: it does not keep the window alive.
+std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record);
+
+// The application menu (a GMenuModel for the window's menu bar) and its accelerators.
+GObjectPtr<GMenuModel> build_menu_model(const Settings& settings);
+void install_app_actions(GtkApplication* application, const Settings& settings,
+                         const PackageInfo& package);
+void install_window_actions(GtkWindow* window, WebKitWebView* view);
+
+// Sets the window's icon from 32 × 32 RGBA pixels where the windowing system takes one.
+void set_window_icon(GtkWindow* window, WindowIcon icon);
+
+class ShellApp final : public App, public DeepLinks, public std::enable_shared_from_this<ShellApp> {
+public:
+    ShellApp(Builder::Parts parts, Context context);
+    ~ShellApp() override;
+
+    Status initialise();
+    int run();
+
+    // App
+    const Settings& settings() const override { return settings_; }
+    const PackageInfo& package_info() const override { return package_; }
+    Result<std::unique_ptr<Window>> build_window(WindowDescription description) override;
+    std::unique_ptr<Window> find_window(std::string_view label) override;
+    Result<DeepLinks*> deep_links() override;
+
+    // DeepLinks
+    Result<EventId> on_open_url(EventHandler handler) override;
+
+    EventBus& events() { return events_; }
+    GMenuModel* menu_model() const { return menu_.get(); }
+    void forget_window(const WindowRecord* record);
+
+private:
+    static void on_startup(GApplication* application, gpointer self);
+    static void on_activate(GApplication* application, gpointer self);
+    static void on_open(GApplication* application, GFile** files, gint count, gchar* hint,
+                        gpointer self);
+
+    Builder::Parts parts_;
+    Settings settings_;
+    PackageInfo package_;
+    EventBus events_;
+    GObjectPtr<GtkApplication> application_;
+    GObjectPtr<GMenuModel> menu_;
+    std::vector<PageScript> facility_scripts_;
+    std::vector<std::shared_ptr<WindowRecord>> windows_;
+};
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,210 @@
+// The window with its web view: size limits in logical units, page scripts for the main frame,
+// and the program's navigation and new-window hooks on WebKit's decisions.
+#include "shell/gtk/internal.hpp"
+
+namespace keluna::shell::gtk {
+namespace {
+
+bool on_event_loop_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer record_pointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* record = static_cast<WindowRecord*>(record_pointer);
+    if (record->navigation_hook == nullptr) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // A target that does not parse proceeds without the hook.
+    auto target = url::parse(uri != nullptr ? uri : "");
+    if (!target) {
+        return FALSE;
+    }
+    if (record->navigation_hook(*target)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer record_pointer) {
+    auto* record = static_cast<WindowRecord*>(record_pointer);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto target = url::parse(uri != nullptr ? uri : "");
+    // Returning no view denies the window: window.open gives null.
+    if (!target || record->new_window_hook == nullptr) {
+        return nullptr;
+    }
+    // The shell opens no window of its own here, so an answer to allow one also ends with no
+    // window; the program always denies.
+    (void)record->new_window_hook(std::move(*target), NewWindowFeatures{});
+    return nullptr;
+}
+
+void on_window_destroy(GtkWidget*, gpointer record_pointer) {
+    auto* record = static_cast<WindowRecord*>(record_pointer);
+    g_signal_handlers_disconnect_by_data(record->view.get(), record);
+    g_signal_handlers_disconnect_by_data(record->window.get(), record);
+    record->app->forget_window(record);  // may free the record
+}
+
+GdkToplevelState toplevel_state(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
+        return static_cast<GdkToplevelState>(0);
+    }
+    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
+}
+
+class WindowHandle final : public Window {
+public:
+    explicit WindowHandle(std::weak_ptr<WindowRecord> record) : record_(std::move(record)) {}
+
+    std::string label() const override {
+        auto record = record_.lock();
+        return record ? record->label : std::string();
+    }
+
+    Status navigate(const url::Url& target) override {
+        auto record = live();
+        if (!record) {
+            return gone();
+        }
+        if (!on_event_loop_thread()) {
+            return Error{"the web view can only be navigated from the event-loop thread"};
+        }
+        const std::string href(target.href());
+        webkit_web_view_load_uri(record->view.get(), href.c_str());
+        return {};
+    }
+
+    Status restore() override {
+        auto record = live();
+        if (!record) {
+            return gone();
+        }
+        if (toplevel_state(record->window.get()) & GDK_TOPLEVEL_STATE_MINIMIZED) {
+            gtk_window_unminimize(record->window.get());
+        }
+        return {};
+    }
+
+    Status show() override {
+        auto record = live();
+        if (!record) {
+            return gone();
+        }
+        gtk_window_present(record->window.get());
+        return {};
+    }
+
+    Status focus() override {
+        auto record = live();
+        if (!record) {
+            return gone();
+        }
+        GtkWindow* window = record->window.get();
+        if (!gtk_widget_get_visible(GTK_WIDGET(window)) ||
+            (toplevel_state(window) & GDK_TOPLEVEL_STATE_MINIMIZED)) {
+            return {};
+        }
+        gtk_window_present(window);
+        gtk_widget_grab_focus(GTK_WIDGET(record->view.get()));
+        return {};
+    }
+
+private:
+    std::shared_ptr<WindowRecord> live() const { return record_.lock(); }
+    static Status gone() { return Error{"the window has been closed"}; }
+
+    std::weak_ptr<WindowRecord> record_;
+};
+
+// The menu bar's height, so that the content area below it gets exactly the requested size.
+int menu_bar_height(GtkWidget* menu_bar, int width) {
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_measure(menu_bar, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr,
+                       nullptr);
+    return natural;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplication*,
+                                                    WindowDescription description,
+                                                    const std::vector<PageScript>& facility_scripts) {
+    auto record = std::make_shared<WindowRecord>();
+    record->app = &app;
+    record->label = description.label;
+    record->navigation_hook = description.navigation_hook;
+    record->new_window_hook = description.new_window_hook;
+
+    GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
+    auto add_script = [&content](const PageScript& script) {
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.source.c_str(),
+            script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content.get(), user_script);
+        webkit_user_script_unref(user_script);
+    };
+    for (const PageScript& script : description.page_scripts) {
+        add_script(script);
+    }
+    for (const PageScript& script : facility_scripts) {
+        add_script(script);
+    }
+    attach_bridge(app, *record, content.get());
+
+    record->view = ref_object(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr)));
+    record->window = ref_object(GTK_WINDOW(gtk_window_new()));
+    GtkWindow* window = record->window.get();
+    GtkWidget* view = GTK_WIDGET(record->view.get());
+
+    // The title is the description's and stays so: page titles are not connected to it.
+    gtk_window_set_title(window, description.title.c_str());
+
+    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app.menu_model());
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(box), menu_bar);
+    gtk_widget_set_hexpand(view, TRUE);
+    gtk_widget_set_vexpand(view, TRUE);
+    gtk_box_append(GTK_BOX(box), view);
+    gtk_window_set_child(window, box);
+
+    if (description.min_inner_size) {
+        gtk_widget_set_size_request(view, description.min_inner_size->width,
+                                    description.min_inner_size->height);
+    }
+    if (description.inner_size) {
+        const int width = description.inner_size->width;
+        gtk_window_set_default_size(window, width,
+                                    description.inner_size->height + menu_bar_height(menu_bar, width));
+    }
+
+    install_window_actions(window, record->view.get());
+
+    g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
+                     record.get());
+    g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), record.get());
+
+    const std::string start(description.start_address.href());
+    webkit_web_view_load_uri(record->view.get(), start.c_str());
+    return record;
+}
+
+std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record) {
+    return std::make_unique<WindowHandle>(std::move(record));
+}
+
+}  // namespace keluna::shell::gtk

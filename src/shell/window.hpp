@@ -1,0 +1,72 @@
+// Windows as the program sees them: a description to build one from, and a handle to act on
+// a built one. No engine type appears here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/result.hpp"
+#include "url/url.hpp"
+
+namespace keluna::shell {
+
+struct LogicalSize {
+    int width = 0;
+    int height = 0;
+};
+
+// What a page asked for when it requested a new window. The handler may ignore all of it.
+struct NewWindowFeatures {
+    std::optional<int> x;
+    std::optional<int> y;
+    std::optional<int> width;
+    std::optional<int> height;
+};
+
+enum class NewWindowAnswer {
+    allow,  // the shell opens a window of its own
+    deny,   // no window, and window.open gives null
+};
+
+// Hooks are plain functions: whatever they need is built in, so they carry no state.
+using NavigationHook = bool (*)(const url::Url& target);
+using NewWindowHook = NewWindowAnswer (*)(url::Url target, NewWindowFeatures features);
+
+struct PageScript {
+    std::string source;
+    bool main_frame_only = true;
+};
+
+struct WindowDescription {
+    WindowDescription(std::string label_, url::Url start_address_)
+        : label(std::move(label_)), start_address(std::move(start_address_)) {}
+
+    std::string label;
+    url::Url start_address;
+    std::string title;
+    std::optional<LogicalSize> inner_size;
+    std::optional<LogicalSize> min_inner_size;
+    std::vector<PageScript> page_scripts;  // run at document start, in this order
+    NavigationHook navigation_hook = nullptr;  // none: every navigation proceeds
+    NewWindowHook new_window_hook = nullptr;   // none: every new window is denied
+};
+
+// A handle on a built window. Dropping it releases the handle, not the window.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    [[nodiscard]] virtual std::string label() const = 0;
+    // Hands the load to the web view; the load itself goes on afterwards.
+    virtual Status navigate(const url::Url& target) = 0;
+    // De-minimises a minimised window; otherwise nothing.
+    virtual Status restore() = 0;
+    // Orders the window to the front and makes it the key window.
+    virtual Status show() = 0;
+    // For a visible, non-minimised window: to the front, key, and the application activated.
+    virtual Status focus() = 0;
+};
+
+}  // namespace keluna::shell

@@ -1,0 +1,120 @@
+#include "signin/deep_link.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "lib/builtin_settings.hpp"
+#include "lib/messages.hpp"
+
+namespace keluna {
+namespace {
+
+constexpr std::string_view kCallbackHost = "auth";
+constexpr std::string_view kCallbackPath = "/callback";
+constexpr std::string_view kMainWindow = "main";
+
+// Accepts exactly one flat array of strings; anything else stops the parse. Reading events
+// instead of building a document keeps hostile nesting from costing stack or memory.
+class StringArrayReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<std::string> items;
+
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool string(string_t& value) override {
+        if (depth_ != 1) {
+            return false;
+        }
+        items.push_back(std::move(value));
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return false; }
+    bool key(string_t&) override { return false; }
+    bool end_object() override { return false; }
+    bool start_array(std::size_t) override { return ++depth_ == 1; }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override {
+        return false;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+std::optional<std::vector<url::Url>> read_links(std::string_view payload) {
+    StringArrayReader reader;
+    // Strict: nothing but JSON white space may follow the closing bracket.
+    if (!nlohmann::json::sax_parse(payload, &reader, nlohmann::json::input_format_t::json, true)) {
+        return std::nullopt;
+    }
+    std::vector<url::Url> links;
+    links.reserve(reader.items.size());
+    for (const std::string& text : reader.items) {
+        auto link = url::parse(text);
+        if (!link) {
+            return std::nullopt;
+        }
+        links.push_back(std::move(*link));
+    }
+    return links;
+}
+
+}  // namespace
+
+std::optional<url::Url> sign_in_callback_target(const url::Url& portal_url, const url::Url& link) {
+    const auto& schemes = builtin_settings().deep_link_schemes;
+    if (schemes.empty() || link.scheme() != schemes.front()) {
+        return std::nullopt;
+    }
+    if (link.host() != kCallbackHost || link.pathname() != kCallbackPath) {
+        return std::nullopt;
+    }
+    url::Url target = portal_url;
+    target.set_pathname("/");
+    target.set_query(link.query());
+    target.set_fragment(link.fragment());
+    return target;
+}
+
+void handle_deep_link_event(shell::App& app, const url::Url& portal_url, std::string_view payload,
+                            std::FILE* messages) {
+    const auto links = read_links(payload);
+    if (!links) {
+        return;
+    }
+    for (const url::Url& link : *links) {
+        const auto target = sign_in_callback_target(portal_url, link);
+        if (!target) {
+            // Never the query or the fragment: they may carry a sign-in result.
+            std::string text = "ignoring deep link ";
+            text += link.scheme();
+            text += "://";
+            text += link.host().value_or("");
+            text += link.pathname();
+            write_line(messages, text);
+            continue;
+        }
+        auto window = app.find_window(kMainWindow);
+        if (!window) {
+            continue;
+        }
+        if (auto loaded = window->navigate(*target); !loaded) {
+            write_line(messages, "could not load the sign-in callback: " + loaded.error().message);
+            continue;
+        }
+        // Each of the three may fail on its own without keeping the others from running.
+        (void)window->restore();
+        (void)window->show();
+        (void)window->focus();
+    }
+}
+
+}  // namespace keluna

@@ -1,0 +1,27 @@
+// The script every top-level page of the window receives at document start: the desktop
+// marker, and a click listener that sends links to other hosts to the default browser.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace keluna {
+
+// What the marker's "platform" says: the system this shell was built for.
+#if defined(__APPLE__)
+inline constexpr std::string_view kDesktopPlatform = "macos";
+#else
+inline constexpr std::string_view kDesktopPlatform = "linux";
+#endif
+
+// The portal's host as links to it carry it: with ":port" when the portal URL names a port
+// other than its scheme's default, so that links to a portal on such a port still count as
+// its own.
+[[nodiscard]] std::string home_host(const url::Url& portal_url);
+
+[[nodiscard]] std::string page_bootstrap_script(std::string_view version,
+                                                const url::Url& portal_url);
+
+}  // namespace keluna

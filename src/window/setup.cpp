@@ -1,0 +1,54 @@
+#include "window/setup.hpp"
+
+#include <string>
+
+#include "lib/builtin_settings.hpp"
+#include "routing/navigation_policy.hpp"
+#include "routing/new_window.hpp"
+#include "shell/fatal.hpp"
+#include "signin/deep_link.hpp"
+#include "window/bootstrap_script.hpp"
+
+namespace keluna {
+
+shell::Status set_up_main_window(shell::AppHandle app) {
+    const auto* portal_url = std::get_if<url::Url>(&app->settings().frontend);
+    if (portal_url == nullptr) {
+        shell::fatal(std::string(kSettingsSource) + ": " + std::string(kPortalUrlKey) +
+                     " must be the portal URL");
+    }
+    // One copy becomes the start address; the other gives the home host and goes to the
+    // sign-in return.
+    url::Url start_address = *portal_url;
+    url::Url portal = *portal_url;
+
+    shell::WindowDescription window(std::string(kMainWindowLabel), std::move(start_address));
+    window.title = app->settings().product_name;
+    window.page_scripts.push_back(
+        {page_bootstrap_script(app->package_info().version.to_string(), portal), true});
+    window.inner_size = shell::LogicalSize{1280, 840};
+    window.min_inner_size = shell::LogicalSize{900, 600};
+    window.navigation_hook = &allow_navigation;
+    window.new_window_hook = &handle_new_window;
+
+    auto built = app->build_window(std::move(window));
+    if (!built) {
+        return built.error();
+    }
+    built.value().reset();
+
+    auto deep_links = app->deep_links();
+    if (!deep_links) {
+        shell::fatal(deep_links.error().message);
+    }
+    auto subscribed = deep_links.value()->on_open_url(
+        [app, portal = std::move(portal)](std::string_view payload) {
+            handle_deep_link_event(*app, portal, payload);
+        });
+    if (!subscribed) {
+        shell::fatal(subscribed.error().message);
+    }
+    return {};
+}
+
+}  // namespace keluna

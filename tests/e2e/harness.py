@@ -1,0 +1,345 @@
+"""End-to-end harness: the real shell in a virtual X server with a session bus, a local portal
+on 127.0.0.1 whose pages report what they see, and real input through xdotool.
+
+Only the Python standard library and Debian's X tools are used. The shell under test is a
+build of the same sources with the test portal's URL and a recording launcher compiled in; its
+path and the portal's port come from the environment that CTest sets.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PORTAL_FILES = os.path.join(HERE, "portal")
+SHELL = os.environ.get("KELUNA_TEST_SHELL", "")
+PORT = int(os.environ.get("KELUNA_TEST_PORTAL_PORT", "38517"))
+PORTAL = f"http://127.0.0.1:{PORT}"
+TIMEOUT = float(os.environ.get("KELUNA_TEST_TIMEOUT", "20"))
+
+
+def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="condition"):
+    """Polls `predicate` until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Portal:
+    """The test portal: static pages from tests/e2e/portal plus a few dynamic routes, and a
+    record of every request and of every report that a page sends to /__report."""
+
+    def __init__(self, port=PORT):
+        self.requests = []
+        self.reports = []
+        self._lock = threading.Lock()
+        portal = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, body=b"", headers=()):
+                self.send_response(status)
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+
+            def _handle(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                parsed = urllib.parse.urlsplit(self.path)
+                host = self.headers.get("Host", "")
+                if parsed.path == "/__report":
+                    try:
+                        report = json.loads(body.decode("utf-8"))
+                    except ValueError:
+                        report = {"malformed": body.decode("utf-8", "replace")}
+                    report["_host"] = host
+                    portal._add(portal.reports, report)
+                    return self._send(204)
+                portal._add(portal.requests, {"method": self.command, "path": parsed.path,
+                                              "query": parsed.query, "host": host,
+                                              "target": self.path})
+                query = urllib.parse.parse_qs(parsed.query)
+                if parsed.path == "/redirect":
+                    return self._send(302, headers=[("Location", query.get("to", ["/"])[0])])
+                if parsed.path.startswith("/auth/v1/authorize"):
+                    # The test identity service: signs anyone in at once and sends the browser
+                    # to the application's callback link.
+                    state = query.get("state", [""])[0]
+                    target = ("com.solvanta.keluna://auth/callback?code=test-code&state="
+                              + urllib.parse.quote(state) + "#signed-in")
+                    return self._send(302, headers=[("Location", target)])
+                name = parsed.path.lstrip("/") or "index.html"
+                path = os.path.realpath(os.path.join(PORTAL_FILES, name))
+                if not path.startswith(PORTAL_FILES + os.sep) or not os.path.isfile(path):
+                    return self._send(404, b"not found", [("Content-Type", "text/plain")])
+                with open(path, "rb") as f:
+                    content = f.read()
+                kind = {"html": "text/html; charset=utf-8", "js": "text/javascript",
+                        "css": "text/css"}.get(name.rsplit(".", 1)[-1], "application/octet-stream")
+                return self._send(200, content, [("Content-Type", kind)])
+
+            do_GET = do_POST = do_HEAD = _handle
+
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        self._server = Server(("127.0.0.1", port), Handler)
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def _add(self, records, item):
+        with self._lock:
+            records.append(item)
+
+    def reset(self):
+        with self._lock:
+            self.requests.clear()
+            self.reports.clear()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+    def find_reports(self, event, **fields):
+        with self._lock:
+            return [r for r in self.reports if r.get("event") == event
+                    and all(r.get(k) == v for k, v in fields.items())]
+
+    def wait_report(self, event, timeout=TIMEOUT, **fields):
+        return wait_until(lambda: self.find_reports(event, **fields), timeout,
+                          what=f"report {event} {fields or ''}")[-1]
+
+    def paths(self):
+        with self._lock:
+            return [r["target"] for r in self.requests]
+
+
+class Desktop:
+    """A virtual X server with a window manager and a session bus."""
+
+    def __init__(self, window_manager=True, size="2600x1800", bus=True):
+        self.tmp = tempfile.mkdtemp(prefix="keluna-e2e-")
+        self._procs = []
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 size + "x24", "-nolisten", "tcp", "-noreset"],
+                                pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self._procs.append(xvfb)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        home = os.path.join(self.tmp, "home")
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display, "GDK_BACKEND": "x11", "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
+            "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        if bus:
+            dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--print-address=1"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, env=self.env, text=True)
+            self._procs.append(dbus)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = dbus.stdout.readline().strip()
+        else:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if window_manager:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._procs.append(wm)
+            wait_until(lambda: self.xdotool("getactivewindow", check=False) is not None
+                       or self._wm_ready(), 10, what="the window manager")
+
+    def _wm_ready(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                             capture_output=True, text=True)
+        return "window id" in out.stdout
+
+    def xdotool(self, *args, check=True):
+        out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if out.returncode != 0:
+            if check:
+                raise AssertionError(f"xdotool {' '.join(args)} failed: {out.stderr.strip()}")
+            return None
+        return out.stdout.strip()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path],
+                       env=self.env, check=True, capture_output=True)
+
+    def close(self):
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Shell:
+    """One run of the shell under test on a Desktop."""
+
+    def __init__(self, desktop, binary=SHELL, args=(), env=None):
+        self.desktop = desktop
+        fd, self.launch_log = tempfile.mkstemp(prefix="launches-", dir=desktop.tmp)
+        os.close(fd)
+        self._stderr_path = self.launch_log + ".stderr"
+        self.env = dict(desktop.env)
+        self.env["KELUNA_TEST_LAUNCH_LOG"] = self.launch_log
+        self.env.update(env or {})
+        self._stderr = open(self._stderr_path, "wb")
+        self.proc = subprocess.Popen([binary, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self._stderr)
+        self._window = None
+        self._origin = None
+
+    # What the process did.
+    def stderr(self):
+        with open(self._stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr_lines(self):
+        """Lines the shell wrote, without the engine's and GLib's own diagnostics."""
+        return [line for line in self.stderr().splitlines()
+                if line and not line.startswith(("(", "**", "Gtk-", "GLib-", "libEGL", "MESA"))]
+
+    def launches(self):
+        with open(self.launch_log, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+    def wait_launches(self, count, timeout=TIMEOUT):
+        return wait_until(lambda: len(self.launches()) >= count and self.launches(), timeout,
+                          what=f"{count} launch(es)")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        return self.proc.wait(timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._stderr.close()
+
+    # The window.
+    def window(self, timeout=TIMEOUT):
+        if self._window is None:
+            self._window = wait_until(
+                lambda: self.desktop.xdotool("search", "--onlyvisible", "--pid",
+                                             str(self.proc.pid), check=False), timeout,
+                what="the shell's window").split()[0]
+        return self._window
+
+    def geometry(self):
+        out = self.desktop.xdotool("getwindowgeometry", "--shell", self.window())
+        values = dict(line.split("=", 1) for line in out.splitlines())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def title(self):
+        return self.desktop.xdotool("getwindowname", self.window())
+
+    def viewport_origin(self, portal):
+        """The screen position of the page's (0, 0): the pointer is moved over the page, which
+        reports where it saw it (pages include probe.js)."""
+        if self._origin is None:
+            x, y, _, _ = self.geometry()
+            for step in range(20):
+                portal.reports[:] = [r for r in portal.reports if r.get("event") != "mousemove"]
+                px, py = x + 400 + step, y + 400 + step
+                self.desktop.xdotool("mousemove", str(px), str(py))
+                self.desktop.xdotool("mousemove", str(px + 1), str(py + 1))
+                try:
+                    seen = portal.wait_report("mousemove", timeout=2)
+                except AssertionError:
+                    continue
+                self._origin = (px + 1 - seen["x"], py + 1 - seen["y"])
+                break
+            else:
+                raise AssertionError("the page never saw the pointer")
+        return self._origin
+
+    def click(self, portal, x, y, button=1, modifiers=()):
+        """A real click at the page's client coordinates (x, y)."""
+        ox, oy = self.viewport_origin(portal)
+        self.desktop.xdotool("mousemove", str(ox + x), str(oy + y))
+        for key in modifiers:
+            self.desktop.xdotool("keydown", key)
+        self.desktop.xdotool("click", str(button))
+        for key in modifiers:
+            self.desktop.xdotool("keyup", key)
+
+    def key(self, *keys):
+        self.desktop.xdotool("windowactivate", "--sync", self.window(), check=False)
+        self.desktop.xdotool("key", "--clearmodifiers", *keys)
+
+
+class ShellTestCase(unittest.TestCase):
+    """One desktop and one portal per test class; a fresh shell per test."""
+
+    window_manager = True
+
+    @classmethod
+    def setUpClass(cls):
+        if not SHELL or not os.access(SHELL, os.X_OK):
+            raise unittest.SkipTest("KELUNA_TEST_SHELL does not name the test build of the shell")
+        cls.desktop = Desktop(window_manager=cls.window_manager)
+        cls.portal = Portal()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.portal.close()
+        cls.desktop.close()
+
+    def setUp(self):
+        self.portal.reset()
+        self._shells = []
+
+    def tearDown(self):
+        for shell in self._shells:
+            shell.stop()
+
+    def start_shell(self, binary=SHELL, args=(), env=None, wait_page=None):
+        shell = Shell(self.desktop, binary, args, env)
+        self._shells.append(shell)
+        if wait_page is not None:
+            self.portal.wait_report("load", page=wait_page)
+        return shell
