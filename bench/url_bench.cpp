@@ -84,7 +84,8 @@ std::vector<Input> make_inputs(const std::vector<std::pair<const char*, const ch
     std::vector<Input> inputs;
     for (const auto& [text, base] : list) {
         Input input{text, std::nullopt};
-        if (base != nullptr) input.base = keluna::url::parse(base);
+        if (base != nullptr)
+            input.base = keluna::url::parse(base);
         inputs.push_back(std::move(input));
     }
     return inputs;
@@ -94,17 +95,22 @@ std::vector<Input> make_inputs(const std::vector<std::pair<const char*, const ch
 std::vector<Input> conformance_inputs() {
     std::vector<Input> inputs;
     std::ifstream file(std::string(KELUNA_CONFORMANCE_DIR) + "/urltestdata.json");
-    if (!file) return inputs;
+    if (!file)
+        return inputs;
     const auto data = nlohmann::json::parse(file, nullptr, false);
-    if (!data.is_array()) return inputs;
+    if (!data.is_array())
+        return inputs;
     for (const auto& entry : data) {
-        if (!entry.is_object() || !entry.contains("input")) continue;
+        if (!entry.is_object() || !entry.contains("input"))
+            continue;
         Input input{entry["input"].get<std::string>(), std::nullopt};
         if (entry.contains("base") && entry["base"].is_string()) {
             input.base = keluna::url::parse(entry["base"].get<std::string>());
-            if (!input.base) continue;
+            if (!input.base)
+                continue;
         }
-        if (!keluna::url::parse(input.text, input.base ? &*input.base : nullptr)) continue;
+        if (!keluna::url::parse(input.text, input.base ? &*input.base : nullptr))
+            continue;
         inputs.push_back(std::move(input));
     }
     return inputs;
@@ -137,7 +143,8 @@ void run(benchmark::State& state, const std::vector<Input>& corpus) {
     for (auto _ : state) {
         for (const Input& input : corpus) {
             auto url = keluna::url::parse(input.text, input.base ? &*input.base : nullptr);
-            if (url) bytes += url->href().size();  // the serialisation is the buffer itself
+            if (url)
+                bytes += url->href().size();  // the serialisation is the buffer itself
             benchmark::DoNotOptimize(url);
         }
     }
@@ -149,8 +156,12 @@ void run(benchmark::State& state, const std::vector<Input>& corpus) {
         per_iteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_UrlParseSerialize_Mixed(benchmark::State& state) { run(state, mixed_corpus()); }
-void BM_UrlParseSerialize_Shell(benchmark::State& state) { run(state, shell_corpus()); }
+void BM_UrlParseSerialize_Mixed(benchmark::State& state) {
+    run(state, mixed_corpus());
+}
+void BM_UrlParseSerialize_Shell(benchmark::State& state) {
+    run(state, shell_corpus());
+}
 void BM_UrlParseSerialize_Conformance(benchmark::State& state) {
     run(state, conformance_corpus());
 }

@@ -11,9 +11,11 @@ namespace {
 
 std::optional<HostKind> parse_opaque_host(std::string& out, std::string_view input) {
     for (char c : input) {
-        if (has_class(c, kForbiddenHost)) return std::nullopt;
+        if (has_class(c, kForbiddenHost))
+            return std::nullopt;
     }
-    if (input.empty()) return HostKind::empty;
+    if (input.empty())
+        return HostKind::empty;
     append_percent_encoded(out, input, EncodeSet::c0_control);
     return HostKind::opaque;
 }
@@ -37,15 +39,18 @@ bool append_ascii_domain(std::string& out, std::string_view domain) {
 
 std::optional<HostKind> parse_host(std::string& out, std::string_view input, bool is_opaque) {
     if (!input.empty() && input.front() == '[') {
-        if (input.size() < 2 || input.back() != ']') return std::nullopt;
+        if (input.size() < 2 || input.back() != ']')
+            return std::nullopt;
         const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-        if (!address) return std::nullopt;
+        if (!address)
+            return std::nullopt;
         out.push_back('[');
         append_ipv6(out, *address);
         out.push_back(']');
         return HostKind::ipv6;
     }
-    if (is_opaque) return parse_opaque_host(out, input);
+    if (is_opaque)
+        return parse_opaque_host(out, input);
 
     std::string decoded;
     std::string_view domain = input;
@@ -53,14 +58,17 @@ std::optional<HostKind> parse_host(std::string& out, std::string_view input, boo
         append_percent_decoded(decoded, input);
         domain = decoded;
     }
-    if (domain.empty()) return std::nullopt;
+    if (domain.empty())
+        return std::nullopt;
 
     const std::size_t start = out.size();
     if (is_ascii(domain)) {
-        if (!append_ascii_domain(out, domain)) return std::nullopt;
+        if (!append_ascii_domain(out, domain))
+            return std::nullopt;
     } else {
         auto ascii = domain_to_ascii(domain, false);
-        if (!ascii) return std::nullopt;
+        if (!ascii)
+            return std::nullopt;
         out.append(*ascii);
     }
 
@@ -68,7 +76,8 @@ std::optional<HostKind> parse_host(std::string& out, std::string_view input, boo
     if (ends_in_a_number(written)) {
         const auto address = parse_ipv4(written);
         out.resize(start);
-        if (!address) return std::nullopt;
+        if (!address)
+            return std::nullopt;
         append_ipv4(out, *address);
         return HostKind::ipv4;
     }

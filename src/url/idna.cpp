@@ -22,7 +22,8 @@ using IdnaPtr = std::unique_ptr<UIDNA, IdnaCloser>;
 IdnaPtr open_uts46(std::uint32_t options) {
     UErrorCode status = U_ZERO_ERROR;
     IdnaPtr idna(uidna_openUTS46(options, &status));
-    if (U_FAILURE(status)) return nullptr;
+    if (U_FAILURE(status))
+        return nullptr;
     return idna;
 }
 
@@ -64,10 +65,13 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain, bool strict
             result.assign(static_cast<std::size_t>(length), '\0');
             continue;
         }
-        if (U_FAILURE(status)) return std::nullopt;
+        if (U_FAILURE(status))
+            return std::nullopt;
         std::uint32_t errors = info.errors;
-        if (!strict) errors &= ~kLenientIgnored;
-        if (errors != 0) return std::nullopt;
+        if (!strict)
+            errors &= ~kLenientIgnored;
+        if (errors != 0)
+            return std::nullopt;
         result.resize(static_cast<std::size_t>(length));
         return result;
     }
@@ -82,16 +86,21 @@ std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_stri
     if (!be_strict && is_ascii(domain)) {
         // An all-ASCII domain is only lower-cased, whatever ToASCII would say (web compatibility).
         result.emplace(domain);
-        for (char& c : *result) c = to_lower(c);
+        for (char& c : *result)
+            c = to_lower(c);
     } else {
         // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
-        if (!is_valid_utf8(domain)) return std::nullopt;
+        if (!is_valid_utf8(domain))
+            return std::nullopt;
         result = unicode_to_ascii(domain, be_strict);
-        if (!result) return std::nullopt;
+        if (!result)
+            return std::nullopt;
     }
-    if (result->empty()) return std::nullopt;
+    if (result->empty())
+        return std::nullopt;
     for (char c : *result) {
-        if (has_class(c, kForbiddenDomain)) return std::nullopt;
+        if (has_class(c, kForbiddenDomain))
+            return std::nullopt;
     }
     return result;
 }

@@ -13,14 +13,17 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
     auto at = [&](std::size_t i) { return i < n ? text[i] : '\0'; };
 
     if (at(p) == ':') {
-        if (at(p + 1) != ':') return std::nullopt;
+        if (at(p + 1) != ':')
+            return std::nullopt;
         p += 2;
         compress = ++piece_index;
     }
     while (p < n) {
-        if (piece_index == 8) return std::nullopt;
+        if (piece_index == 8)
+            return std::nullopt;
         if (text[p] == ':') {
-            if (compress != -1) return std::nullopt;
+            if (compress != -1)
+                return std::nullopt;
             ++p;
             compress = ++piece_index;
             continue;
@@ -33,9 +36,11 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
             ++length;
         }
         if (at(p) == '.') {
-            if (length == 0) return std::nullopt;
+            if (length == 0)
+                return std::nullopt;
             p -= length;
-            if (piece_index > 6) return std::nullopt;
+            if (piece_index > 6)
+                return std::nullopt;
             int numbers_seen = 0;
             while (p < n) {
                 int ipv4_piece = -1;
@@ -46,7 +51,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
                         return std::nullopt;
                     }
                 }
-                if (!is_digit(at(p))) return std::nullopt;
+                if (!is_digit(at(p)))
+                    return std::nullopt;
                 while (p < n && is_digit(text[p])) {
                     const int number = text[p] - '0';
                     if (ipv4_piece == -1) {
@@ -56,20 +62,24 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
                     } else {
                         ipv4_piece = ipv4_piece * 10 + number;
                     }
-                    if (ipv4_piece > 255) return std::nullopt;
+                    if (ipv4_piece > 255)
+                        return std::nullopt;
                     ++p;
                 }
                 address[static_cast<std::size_t>(piece_index)] = static_cast<std::uint16_t>(
                     address[static_cast<std::size_t>(piece_index)] * 0x100 + ipv4_piece);
                 ++numbers_seen;
-                if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+                if (numbers_seen == 2 || numbers_seen == 4)
+                    ++piece_index;
             }
-            if (numbers_seen != 4) return std::nullopt;
+            if (numbers_seen != 4)
+                return std::nullopt;
             break;
         }
         if (at(p) == ':') {
             ++p;
-            if (p >= n) return std::nullopt;
+            if (p >= n)
+                return std::nullopt;
         } else if (p < n) {
             return std::nullopt;
         }
@@ -101,7 +111,8 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
             continue;
         }
         int j = i;
-        while (j < 8 && address[static_cast<std::size_t>(j)] == 0) ++j;
+        while (j < 8 && address[static_cast<std::size_t>(j)] == 0)
+            ++j;
         if (j - i > longest) {
             longest = j - i;
             compress = i;
@@ -124,7 +135,8 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
                 started = true;
             }
         }
-        if (i != 7) out.push_back(':');
+        if (i != 7)
+            out.push_back(':');
     }
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 using namespace detail;
 
-std::uint32_t u32(std::size_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t u32(std::size_t value) {
+    return static_cast<std::uint32_t>(value);
+}
 
 class Parser {
 public:
@@ -34,7 +36,8 @@ private:
     }
     bool is_any_slash(std::size_t p) const { return p < n_ && (in_[p] == '/' || in_[p] == '\\'); }
     std::size_t skip_slashes(std::size_t p) const {
-        while (is_any_slash(p)) ++p;
+        while (is_any_slash(p))
+            ++p;
         return p;
     }
 
@@ -100,16 +103,19 @@ bool Parser::run() {
     out_.reserve(n_ + 16 + (base_ != nullptr ? base_->href().size() : 0));
     const std::size_t scheme_length = scan_scheme(in_);
     if (scheme_length != 0) {
-        for (std::size_t i = 0; i < scheme_length; ++i) out_.push_back(to_lower(in_[i]));
+        for (std::size_t i = 0; i < scheme_length; ++i)
+            out_.push_back(to_lower(in_[i]));
         const std::string_view scheme(out_.data(), scheme_length);
         type_ = classify_scheme(scheme);
         l_.scheme_end = u32(scheme_length);
         l_.scheme_type = static_cast<std::uint8_t>(type_);
         out_.push_back(':');
         const std::size_t p = scheme_length + 1;
-        if (type_ == SchemeType::file) return file_state(p);
+        if (type_ == SchemeType::file)
+            return file_state(p);
         if (special()) {
-            if (base_ != nullptr && base_->scheme() == std::string_view(out_.data(), scheme_length)) {
+            if (base_ != nullptr &&
+                base_->scheme() == std::string_view(out_.data(), scheme_length)) {
                 // Special relative or authority state.
                 if (p + 1 < n_ && in_[p] == '/' && in_[p + 1] == '/') {
                     return authority_state(skip_slashes(p + 2));
@@ -119,7 +125,8 @@ bool Parser::run() {
             return authority_state(skip_slashes(p));
         }
         if (p < n_ && in_[p] == '/') {
-            if (p + 1 < n_ && in_[p + 1] == '/') return authority_state(p + 2);
+            if (p + 1 < n_ && in_[p + 1] == '/')
+                return authority_state(p + 2);
             set_no_host();
             l_.pathname_start = u32(out_.size());
             return path_state(p + 1);
@@ -131,37 +138,45 @@ bool Parser::run() {
     }
 
     // No scheme: the input is relative to the base.
-    if (base_ == nullptr) return false;
+    if (base_ == nullptr)
+        return false;
     const Layout& b = base_layout();
     type_ = static_cast<SchemeType>(b.scheme_type);
     if (b.opaque_path) {
-        if (n_ == 0 || in_[0] != '#') return false;
+        if (n_ == 0 || in_[0] != '#')
+            return false;
         copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
         return fragment_state(1);
     }
     write_scheme(base_->scheme());
-    if (type_ == SchemeType::file) return file_state(0);
+    if (type_ == SchemeType::file)
+        return file_state(0);
     return relative_state(0);
 }
 
 bool Parser::relative_state(std::size_t p) {
-    if (is_slash(p)) return relative_slash_state(p + 1);
+    if (is_slash(p))
+        return relative_slash_state(p + 1);
     const Layout& b = base_layout();
     copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
-    if (p >= n_) return finish();
+    if (p >= n_)
+        return finish();
     if (in_[p] == '?') {
         drop_query();
         return query_state(p + 1);
     }
-    if (in_[p] == '#') return fragment_state(p + 1);
+    if (in_[p] == '#')
+        return fragment_state(p + 1);
     drop_query();
     shorten_path(out_, l_.pathname_start, false);
     return path_state(p);
 }
 
 bool Parser::relative_slash_state(std::size_t p) {
-    if (special() && is_any_slash(p)) return authority_state(skip_slashes(p + 1));
-    if (p < n_ && in_[p] == '/') return authority_state(p + 1);
+    if (special() && is_any_slash(p))
+        return authority_state(skip_slashes(p + 1));
+    if (p < n_ && in_[p] == '/')
+        return authority_state(p + 1);
     const Layout& b = base_layout();
     // The base's credentials, host and port, without its path (nor a "/." marker).
     const std::uint32_t end = b.host_kind == HostKind::absent ? b.host_end : b.pathname_start;
@@ -175,7 +190,8 @@ bool Parser::authority_state(std::size_t p) {
     std::size_t end = p;
     while (end < n_) {
         const char c = in_[end];
-        if (c == '/' || c == '?' || c == '#' || (c == '\\' && special())) break;
+        if (c == '/' || c == '?' || c == '#' || (c == '\\' && special()))
+            break;
         ++end;
     }
     out_.append("//");
@@ -185,7 +201,8 @@ bool Parser::authority_state(std::size_t p) {
     const std::size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
         host_start = p + at + 1;
-        if (host_start == end) return false;  // credentials but no host
+        if (host_start == end)
+            return false;  // credentials but no host
         const std::string_view userinfo = authority.substr(0, at);
         const std::size_t colon = userinfo.find(':');
         append_percent_encoded(out_, userinfo.substr(0, colon), EncodeSet::userinfo);
@@ -194,7 +211,8 @@ bool Parser::authority_state(std::size_t p) {
             out_.push_back(':');
             append_percent_encoded(out_, userinfo.substr(colon + 1), EncodeSet::userinfo);
         }
-        if (out_.size() != user_start) out_.push_back('@');
+        if (out_.size() != user_start)
+            out_.push_back('@');
     } else {
         l_.username_end = u32(user_start);
     }
@@ -211,28 +229,37 @@ bool Parser::host_state(std::size_t p, std::size_t end) {
             colon = i;
             break;
         }
-        if (c == '[') inside_brackets = true;
-        if (c == ']') inside_brackets = false;
+        if (c == '[')
+            inside_brackets = true;
+        if (c == ']')
+            inside_brackets = false;
     }
     const std::string_view host = in_.substr(p, colon - p);
-    if (host.empty() && (colon != end || special())) return false;
+    if (host.empty() && (colon != end || special()))
+        return false;
     const auto kind = parse_host(out_, host, !special());
-    if (!kind) return false;
+    if (!kind)
+        return false;
     l_.host_kind = *kind;
     l_.host_end = u32(out_.size());
-    if (colon != end && !port_state(colon + 1, end)) return false;
+    if (colon != end && !port_state(colon + 1, end))
+        return false;
     return path_start_state(end);
 }
 
 bool Parser::port_state(std::size_t p, std::size_t end) {
-    if (p == end) return true;
+    if (p == end)
+        return true;
     std::uint32_t port = 0;
     for (std::size_t i = p; i < end; ++i) {
-        if (!is_digit(in_[i])) return false;
+        if (!is_digit(in_[i]))
+            return false;
         port = port * 10 + static_cast<std::uint32_t>(in_[i] - '0');
-        if (port > 65535) return false;
+        if (port > 65535)
+            return false;
     }
-    if (static_cast<int>(port) == default_port(type_)) return true;
+    if (static_cast<int>(port) == default_port(type_))
+        return true;
     l_.has_port = true;
     l_.port = static_cast<std::uint16_t>(port);
     out_.push_back(':');
@@ -243,16 +270,19 @@ bool Parser::port_state(std::size_t p, std::size_t end) {
 bool Parser::file_state(std::size_t p) {
     type_ = SchemeType::file;
     l_.scheme_type = static_cast<std::uint8_t>(type_);
-    if (is_any_slash(p)) return file_slash_state(p + 1);
+    if (is_any_slash(p))
+        return file_slash_state(p + 1);
     if (base_is_file()) {
         const Layout& b = base_layout();
         copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
-        if (p >= n_) return finish();
+        if (p >= n_)
+            return finish();
         if (in_[p] == '?') {
             drop_query();
             return query_state(p + 1);
         }
-        if (in_[p] == '#') return fragment_state(p + 1);
+        if (in_[p] == '#')
+            return fragment_state(p + 1);
         drop_query();
         if (!starts_with_windows_drive_letter(in_.substr(p))) {
             shorten_path(out_, l_.pathname_start, true);
@@ -267,7 +297,8 @@ bool Parser::file_state(std::size_t p) {
 }
 
 bool Parser::file_slash_state(std::size_t p) {
-    if (is_any_slash(p)) return file_host_state(p + 1);
+    if (is_any_slash(p))
+        return file_host_state(p + 1);
     if (base_is_file()) {
         const Layout& b = base_layout();
         copy_base(b.host_end);
@@ -300,7 +331,8 @@ bool Parser::file_host_state(std::size_t p) {
     }
     if (!host.empty()) {
         const auto kind = parse_host(out_, host, false);
-        if (!kind) return false;
+        if (!kind)
+            return false;
         if (std::string_view(out_).substr(l_.host_start) == "localhost") {
             out_.resize(l_.host_start);
         } else {
@@ -314,13 +346,18 @@ bool Parser::file_host_state(std::size_t p) {
 bool Parser::path_start_state(std::size_t p) {
     l_.pathname_start = u32(out_.size());
     if (special()) {
-        if (is_any_slash(p)) ++p;
+        if (is_any_slash(p))
+            ++p;
         return path_state(p);
     }
-    if (p >= n_) return finish();
-    if (in_[p] == '?') return query_state(p + 1);
-    if (in_[p] == '#') return fragment_state(p + 1);
-    if (in_[p] == '/') ++p;
+    if (p >= n_)
+        return finish();
+    if (in_[p] == '?')
+        return query_state(p + 1);
+    if (in_[p] == '#')
+        return fragment_state(p + 1);
+    if (in_[p] == '/')
+        ++p;
     return path_state(p);
 }
 
@@ -330,8 +367,10 @@ bool Parser::path_state(std::size_t p) {
 }
 
 bool Parser::after_path(std::size_t p) {
-    if (p >= n_) return finish();
-    if (in_[p] == '?') return query_state(p + 1);
+    if (p >= n_)
+        return finish();
+    if (in_[p] == '?')
+        return query_state(p + 1);
     return fragment_state(p + 1);  // in_[p] == '#'
 }
 
@@ -339,10 +378,12 @@ bool Parser::query_state(std::size_t p) {
     l_.search_start = u32(out_.size());
     out_.push_back('?');
     std::size_t end = in_.find('#', p);
-    if (end == std::string_view::npos) end = n_;
+    if (end == std::string_view::npos)
+        end = n_;
     append_percent_encoded(out_, in_.substr(p, end - p),
                            special() ? EncodeSet::special_query : EncodeSet::query);
-    if (end < n_) return fragment_state(end + 1);
+    if (end < n_)
+        return fragment_state(end + 1);
     return finish();
 }
 
@@ -354,30 +395,38 @@ bool Parser::fragment_state(std::size_t p) {
 }
 
 bool Parser::finish() {
-    if (out_.size() >= UrlBuilder::kAbsent - 2) return false;
+    if (out_.size() >= UrlBuilder::kAbsent - 2)
+        return false;
     fix_path_marker(url_);
     return true;
 }
 
 // Strips leading and trailing C0 control or space.
 std::string_view trim(std::string_view input) {
-    while (!input.empty() && has_class(input.front(), kC0OrSpace)) input.remove_prefix(1);
-    while (!input.empty() && has_class(input.back(), kC0OrSpace)) input.remove_suffix(1);
+    while (!input.empty() && has_class(input.front(), kC0OrSpace))
+        input.remove_prefix(1);
+    while (!input.empty() && has_class(input.back(), kC0OrSpace))
+        input.remove_suffix(1);
     return input;
 }
 
 }  // namespace
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
-    if (base != nullptr && base->href().empty()) base = nullptr;
+    if (base != nullptr && base->href().empty())
+        base = nullptr;
     std::string storage;
     const std::string_view cleaned = remove_tab_newline(trim(input), storage);
-    if (cleaned.size() > kMaxInputLength) return std::nullopt;
+    if (cleaned.size() > kMaxInputLength)
+        return std::nullopt;
     std::optional<Url> url(std::in_place);
-    if (!Parser(cleaned, base, *url).run()) return std::nullopt;
+    if (!Parser(cleaned, base, *url).run())
+        return std::nullopt;
     return url;
 }
 
-bool can_parse(std::string_view input, const Url* base) { return parse(input, base).has_value(); }
+bool can_parse(std::string_view input, const Url* base) {
+    return parse(input, base).has_value();
+}
 
 }  // namespace keluna::url

@@ -35,8 +35,10 @@ bool is_windows_drive_letter(std::string_view s) {
 }
 
 bool starts_with_windows_drive_letter(std::string_view s) {
-    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
-    if (s.size() == 2) return true;
+    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2)))
+        return false;
+    if (s.size() == 2)
+        return true;
     const char c = s[2];
     return c == '/' || c == '\\' || c == '?' || c == '#';
 }
@@ -48,7 +50,8 @@ bool starts_with_normalized_drive_segment(std::string_view path) {
 
 void shorten_path(std::string& out, std::size_t path_start, bool file) {
     const std::size_t length = out.size() - path_start;
-    if (length == 0) return;
+    if (length == 0)
+        return;
     if (file && length == 3 &&
         starts_with_normalized_drive_segment(std::string_view(out).substr(path_start))) {
         return;
@@ -74,9 +77,11 @@ std::size_t parse_path(std::string& out, std::size_t path_start, std::string_vie
         const bool slash = end < n && (in[end] == '/' || (options.special && in[end] == '\\'));
         if (segment.size() <= 6 && is_double_dot(segment)) {
             shorten_path(out, path_start, options.file);
-            if (!slash) out.push_back('/');
+            if (!slash)
+                out.push_back('/');
         } else if (segment.size() <= 3 && is_single_dot(segment)) {
-            if (!slash) out.push_back('/');
+            if (!slash)
+                out.push_back('/');
         } else {
             const bool path_empty = out.size() == path_start;
             out.push_back('/');
@@ -87,21 +92,25 @@ std::size_t parse_path(std::string& out, std::size_t path_start, std::string_vie
                 append_percent_encoded(out, segment, EncodeSet::path);
             }
         }
-        if (!slash) return end;
+        if (!slash)
+            return end;
         p = end + 1;
     }
 }
 
 std::size_t parse_opaque_path(std::string& out, std::string_view in, std::size_t pos) {
     std::size_t end = in.find_first_of("?#", pos);
-    if (end == std::string_view::npos) end = in.size();
+    if (end == std::string_view::npos)
+        end = in.size();
     std::string_view text = in.substr(pos, end - pos);
     // A space right before the query or fragment is escaped, so that the path never ends in a
     // space once they are removed.
     const bool escape_last_space = end < in.size() && !text.empty() && text.back() == ' ';
-    if (escape_last_space) text.remove_suffix(1);
+    if (escape_last_space)
+        text.remove_suffix(1);
     append_percent_encoded(out, text, EncodeSet::c0_control);
-    if (escape_last_space) out.append("%20");
+    if (escape_last_space)
+        out.append("%20");
     return end;
 }
 

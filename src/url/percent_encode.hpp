@@ -35,14 +35,22 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
         const bool component = userinfo || in(c, "$%&+,");
         const bool form = component || in(c, "!'()~");
         std::uint8_t f = 0;
-        if (c0) f |= static_cast<std::uint8_t>(EncodeSet::c0_control);
-        if (fragment) f |= static_cast<std::uint8_t>(EncodeSet::fragment);
-        if (query) f |= static_cast<std::uint8_t>(EncodeSet::query);
-        if (special_query) f |= static_cast<std::uint8_t>(EncodeSet::special_query);
-        if (path) f |= static_cast<std::uint8_t>(EncodeSet::path);
-        if (userinfo) f |= static_cast<std::uint8_t>(EncodeSet::userinfo);
-        if (component) f |= static_cast<std::uint8_t>(EncodeSet::component);
-        if (form) f |= static_cast<std::uint8_t>(EncodeSet::form_urlencoded);
+        if (c0)
+            f |= static_cast<std::uint8_t>(EncodeSet::c0_control);
+        if (fragment)
+            f |= static_cast<std::uint8_t>(EncodeSet::fragment);
+        if (query)
+            f |= static_cast<std::uint8_t>(EncodeSet::query);
+        if (special_query)
+            f |= static_cast<std::uint8_t>(EncodeSet::special_query);
+        if (path)
+            f |= static_cast<std::uint8_t>(EncodeSet::path);
+        if (userinfo)
+            f |= static_cast<std::uint8_t>(EncodeSet::userinfo);
+        if (component)
+            f |= static_cast<std::uint8_t>(EncodeSet::component);
+        if (form)
+            f |= static_cast<std::uint8_t>(EncodeSet::form_urlencoded);
         t[c] = f;
     }
     return t;

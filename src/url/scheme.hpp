@@ -17,12 +17,16 @@ constexpr SchemeType classify_scheme(std::string_view scheme) {
         case 2:
             return scheme == "ws" ? SchemeType::ws : SchemeType::other;
         case 3:
-            if (scheme == "wss") return SchemeType::wss;
-            if (scheme == "ftp") return SchemeType::ftp;
+            if (scheme == "wss")
+                return SchemeType::wss;
+            if (scheme == "ftp")
+                return SchemeType::ftp;
             return SchemeType::other;
         case 4:
-            if (scheme == "http") return SchemeType::http;
-            if (scheme == "file") return SchemeType::file;
+            if (scheme == "http")
+                return SchemeType::http;
+            if (scheme == "file")
+                return SchemeType::file;
             return SchemeType::other;
         case 5:
             return scheme == "https" ? SchemeType::https : SchemeType::other;
@@ -31,7 +35,9 @@ constexpr SchemeType classify_scheme(std::string_view scheme) {
     }
 }
 
-constexpr bool is_special(SchemeType t) { return t != SchemeType::other; }
+constexpr bool is_special(SchemeType t) {
+    return t != SchemeType::other;
+}
 
 // The default port, or -1 for none (file and the non-special schemes).
 constexpr int default_port(SchemeType t) {
@@ -52,10 +58,13 @@ constexpr int default_port(SchemeType t) {
 // The length of the scheme at the start of `in` when `in` starts with an ASCII alpha, then scheme
 // characters, then ':'; otherwise 0 (no scheme: the input is relative).
 constexpr std::size_t scan_scheme(std::string_view in) {
-    if (in.empty() || !is_alpha(in[0])) return 0;
+    if (in.empty() || !is_alpha(in[0]))
+        return 0;
     for (std::size_t i = 1; i < in.size(); ++i) {
-        if (in[i] == ':') return i;
-        if (!has_class(in[i], kSchemeChar)) return 0;
+        if (in[i] == ':')
+            return i;
+        if (!has_class(in[i], kSchemeChar))
+            return 0;
     }
     return 0;
 }

@@ -12,14 +12,16 @@ std::string decode_component(std::string_view raw) {
     if (raw.find('+') != std::string_view::npos) {
         plus_free.assign(raw.data(), raw.size());
         for (char& c : plus_free) {
-            if (c == '+') c = ' ';
+            if (c == '+')
+                c = ' ';
         }
         raw = plus_free;
     }
     std::string bytes;
     bytes.reserve(raw.size());
     detail::append_percent_decoded(bytes, raw);
-    if (detail::is_valid_utf8(bytes)) return bytes;
+    if (detail::is_valid_utf8(bytes))
+        return bytes;
     std::string out;
     out.reserve(bytes.size() + 8);
     std::size_t i = 0;
@@ -44,7 +46,8 @@ SearchParams parse_search_params(std::string_view query) {
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
-        if (end == std::string_view::npos) end = query.size();
+        if (end == std::string_view::npos)
+            end = query.size();
         const std::string_view pair = query.substr(start, end - start);
         if (!pair.empty()) {
             const std::size_t eq = pair.find('=');
@@ -61,7 +64,8 @@ SearchParams parse_search_params(std::string_view query) {
 std::string serialize_search_params(const SearchParams& params) {
     std::string out;
     for (const auto& [name, value] : params) {
-        if (!out.empty()) out.push_back('&');
+        if (!out.empty())
+            out.push_back('&');
         detail::append_form_encoded(out, name);
         out.push_back('=');
         detail::append_form_encoded(out, value);

@@ -6,7 +6,9 @@ namespace keluna::url::detail {
 
 namespace {
 
-std::uint32_t u32(std::size_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t u32(std::size_t value) {
+    return static_cast<std::uint32_t>(value);
+}
 
 bool needs_path_marker(HostKind host, bool opaque_path, std::string_view path) {
     return host == HostKind::absent && !opaque_path && path.size() >= 2 && path[0] == '/' &&
@@ -37,9 +39,12 @@ bool assemble(Url& url, const Components& c) {
     if (c.host_kind != HostKind::absent) {
         total += 2 + c.username.size() + c.password.size() + 2 + c.host.size() + 6;
     }
-    if (c.query) total += 1 + c.query->size();
-    if (c.fragment) total += 1 + c.fragment->size();
-    if (total >= UrlBuilder::kAbsent) return false;
+    if (c.query)
+        total += 1 + c.query->size();
+    if (c.fragment)
+        total += 1 + c.fragment->size();
+    if (total >= UrlBuilder::kAbsent)
+        return false;
 
     Url fresh;
     std::string& out = UrlBuilder::buffer(fresh);
@@ -58,7 +63,8 @@ bool assemble(Url& url, const Components& c) {
             out.push_back(':');
             out.append(c.password);
         }
-        if (!c.username.empty() || !c.password.empty()) out.push_back('@');
+        if (!c.username.empty() || !c.password.empty())
+            out.push_back('@');
         l.host_start = u32(out.size());
         out.append(c.host);
         l.host_end = u32(out.size());
@@ -71,7 +77,8 @@ bool assemble(Url& url, const Components& c) {
     } else {
         l.username_end = l.host_start = l.host_end = u32(out.size());
     }
-    if (needs_path_marker(c.host_kind, c.opaque_path, c.path)) out.append("/.");
+    if (needs_path_marker(c.host_kind, c.opaque_path, c.path))
+        out.append("/.");
     l.pathname_start = u32(out.size());
     l.opaque_path = c.opaque_path;
     out.append(c.path);
@@ -91,19 +98,22 @@ bool assemble(Url& url, const Components& c) {
 
 void fix_path_marker(Url& url) {
     auto& l = UrlBuilder::layout(url);
-    if (l.host_kind != HostKind::absent || l.opaque_path) return;
+    if (l.host_kind != HostKind::absent || l.opaque_path)
+        return;
     std::string& out = UrlBuilder::buffer(url);
     const std::string_view path = url.pathname();
     const bool needed = needs_path_marker(l.host_kind, l.opaque_path, path);
     const bool present = l.pathname_start == l.host_end + 2;
-    if (needed == present) return;
+    if (needed == present)
+        return;
     if (needed) {
         out.insert(l.host_end, "/.");
     } else {
         out.erase(l.host_end, 2);
     }
     const auto shift = [&](std::uint32_t& offset) {
-        if (offset != UrlBuilder::kAbsent) offset = needed ? offset + 2 : offset - 2;
+        if (offset != UrlBuilder::kAbsent)
+            offset = needed ? offset + 2 : offset - 2;
     };
     shift(l.pathname_start);
     shift(l.search_start);
@@ -112,11 +122,14 @@ void fix_path_marker(Url& url) {
 
 std::string_view remove_tab_newline(std::string_view input, std::string& storage) {
     std::size_t i = 0;
-    while (i < input.size() && !has_class(input[i], kTabOrNewline)) ++i;
-    if (i == input.size()) return input;
+    while (i < input.size() && !has_class(input[i], kTabOrNewline))
+        ++i;
+    if (i == input.size())
+        return input;
     storage.assign(input.data(), i);
     for (; i < input.size(); ++i) {
-        if (!has_class(input[i], kTabOrNewline)) storage.push_back(input[i]);
+        if (!has_class(input[i], kTabOrNewline))
+            storage.push_back(input[i]);
     }
     return storage;
 }

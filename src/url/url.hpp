@@ -54,12 +54,12 @@ public:
     [[nodiscard]] std::string origin() const;
 
     // Getters of the URL interface of the Standard (the forms of its JavaScript API).
-    [[nodiscard]] std::string protocol() const;  // scheme followed by ":"
-    [[nodiscard]] std::string host_and_port() const;  // "host" getter: host[:port]
+    [[nodiscard]] std::string protocol() const;                // scheme followed by ":"
+    [[nodiscard]] std::string host_and_port() const;           // "host" getter: host[:port]
     [[nodiscard]] std::string_view hostname() const noexcept;  // host or ""
-    [[nodiscard]] std::string port_text() const;  // "port" getter: "" or digits
-    [[nodiscard]] std::string search() const;  // "" or "?" followed by the query
-    [[nodiscard]] std::string hash() const;  // "" or "#" followed by the fragment
+    [[nodiscard]] std::string port_text() const;               // "port" getter: "" or digits
+    [[nodiscard]] std::string search() const;                  // "" or "?" followed by the query
+    [[nodiscard]] std::string hash() const;                    // "" or "#" followed by the fragment
 
     // Setters of the URL interface, with the Standard's semantics (a value the Standard
     // ignores leaves the URL unchanged). set_href returns false and changes nothing when the
@@ -94,10 +94,10 @@ private:
     //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path
     //   ["?" query] ["#" fragment]
     struct Layout {
-        std::uint32_t scheme_end = 0;      // index of the ':' that ends the scheme
-        std::uint32_t username_end = 0;    // end of the username (host_start without credentials)
-        std::uint32_t host_start = 0;      // equals host_end when there is no host
-        std::uint32_t host_end = 0;        // ":port" or "/." may follow up to pathname_start
+        std::uint32_t scheme_end = 0;    // index of the ':' that ends the scheme
+        std::uint32_t username_end = 0;  // end of the username (host_start without credentials)
+        std::uint32_t host_start = 0;    // equals host_end when there is no host
+        std::uint32_t host_end = 0;      // ":port" or "/." may follow up to pathname_start
         std::uint32_t pathname_start = 0;
         std::uint32_t search_start = kAbsent;  // index of '?', kAbsent without a query
         std::uint32_t hash_start = kAbsent;    // index of '#', kAbsent without a fragment

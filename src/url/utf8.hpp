@@ -11,7 +11,8 @@ namespace keluna::url::detail {
 // into one U+FFFD (the maximal subpart, at least 1).
 inline std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
+    if (b0 < 0x80)
+        return 1;
     std::size_t need = 0;
     unsigned lo = 0x80;
     unsigned hi = 0xBF;
@@ -19,12 +20,16 @@ inline std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t&
         need = 1;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        if (b0 == 0xED)
+            hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F;
     } else {
         bad = 1;
         return 0;
@@ -54,7 +59,8 @@ inline bool is_valid_utf8(std::string_view s) {
         }
         std::size_t bad = 0;
         const std::size_t n = utf8_sequence(s, i, bad);
-        if (n == 0) return false;
+        if (n == 0)
+            return false;
         i += n;
     }
     return true;

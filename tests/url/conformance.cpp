@@ -4,8 +4,9 @@
 //   - an array of objects with "input" and "base"/"href"/"failure": parsing cases;
 //   - an object keyed by attribute names: setter cases;
 //   - an array of objects with "input" and "output": host cases (domain to ASCII), checked by
-//     parsing "https://" + input + "/x"; for the assorted host file (not the generated UTS #46
-//     one) also through the host and hostname setters, as the web-platform-tests do.
+//     parsing "https://" + input + "/x"; for the assorted host file (not the one generated from
+//     UTS #46's test file, which says so in a comment) also through the host and hostname
+//     setters, as the web-platform-tests do.
 // Plain strings in the data are comments. Every failing case is printed with its input; the run
 // ends with "N passed, M failed" and exits 0 only when nothing failed. A missing file makes the run
 // exit 77 (skipped).
@@ -24,23 +25,174 @@
 
 namespace {
 
-using nlohmann::json;
 using keluna::url::Url;
+using nlohmann::json;
 
 constexpr int kSkipExitCode = 77;
 
-// Cases that Debian 12's ICU 72 (Unicode 15.0 IDNA data) cannot pass: the data follows a newer
-// Unicode. Each is listed by its exact input; a listed case that fails is counted as skipped, and
-// one that passes is reported so the list can shrink.
+// Host cases that Debian 12's ICU 72 cannot pass: its UTS #46 data is that of Unicode 15.0, and the
+// data follows Unicode 15.1 to 17.0, which map or ignore code points that ICU 72 disallows (or
+// maps otherwise), and assign new ones. Each is listed by its exact input with the code points at
+// stake; its checks are counted as skipped when they fail, and reported when they pass.
 struct KnownIcuLimit {
     std::string_view input;
     std::string_view reason;
 };
-const std::vector<KnownIcuLimit> kKnownIcuLimits = {};
+const std::vector<KnownIcuLimit> kKnownIcuLimits = {
+    {"look\u180Eout.net", "U+180E is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"look\u206Bout.net", "U+206B is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u04C0.com", "U+04C0 maps to U+04CF since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0002F868.com", "U+2F868 maps to U+36FC since Unicode 16.0, disallowed in ICU 72"},
+    {"\u2183.com", "U+2183 maps to U+2184 since Unicode 16.0, disallowed in ICU 72"},
+    {"\u1E9E.com", "U+1E9E maps to U+00DF since Unicode 15.1, to \"ss\" in ICU 72"},
+    {"\u1E9E.foo.com", "U+1E9E maps to U+00DF since Unicode 15.1, to \"ss\" in ICU 72"},
+    {"FA\u1E9E.de", "U+1E9E maps to U+00DF since Unicode 15.1, to \"ss\" in ICU 72"},
+    {"FA\u1E9E.DE", "U+1E9E maps to U+00DF since Unicode 15.1, to \"ss\" in ICU 72"},
+    {"\uF951\U0002F868\U0002F874\U0002F91F\U0002F95F\U0002F9BF",
+     "U+2F868 maps to U+36FC since Unicode 16.0, disallowed in ICU 72"},
+    {"=\u0338\u1899>\u0338.\u1109\u1169\u11BE-\u1874\u10A0",
+     "Georgian capitals (U+10A0) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u2260\u1899\u226F.\uC1A3-\u1874\u10A0",
+     "Georgian capitals (U+10A0) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E925\U000E016E\uFF0E\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E925\U000E016E.\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E903\U000E016E.\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E903.\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E903\U000E016E\uFF0E\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001E925.\u1844\u10AE",
+     "Georgian capitals (U+10AE) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u00DF\uFF61\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u00DF\u3002\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"SS\u3002\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"Ss\u3002\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"SS.\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"Ss.\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"SS\uFF61\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"Ss\uFF61\U000102F3\u10AC\u0FB8",
+     "Georgian capitals (U+10AC) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA\U000102F8\U000E0104\u3002\U0001D7DD\uD7F6\u103A",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA\U000102F8\U000E0104\u30025\uD7F6\u103A",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA\U000102F8.5\uD7F6\u103A",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA846\u3002\u2183\u0FB5\uB1AE-",
+     "U+2183 maps to U+2184 since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA846\u3002\u2183\u0FB5\u1102\u116A\u11C1-",
+     "U+2183 maps to U+2184 since Unicode 16.0, disallowed in ICU 72"},
+    {"\u2132\u17D2.=\u0338", "U+2132 maps to U+214E since Unicode 16.0, disallowed in ICU 72"},
+    {"\u2132\u17D2.\u2260", "U+2132 maps to U+214E since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA9D0\u04C0\u1BAA\u08F6\uFF0E\uB235",
+     "U+04C0 maps to U+04CF since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA9D0\u04C0\u1BAA\u08F6\uFF0E\u1102\u116F\u11BC",
+     "U+04C0 maps to U+04CF since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA9D0\u04C0\u1BAA\u08F6.\uB235",
+     "U+04C0 maps to U+04CF since Unicode 16.0, disallowed in ICU 72"},
+    {"\uA9D0\u04C0\u1BAA\u08F6.\u1102\u116F\u11BC",
+     "U+04C0 maps to U+04CF since Unicode 16.0, disallowed in ICU 72"},
+    {"\u3002\u3002\u10A3\u226F",
+     "Georgian capitals (U+10A3) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u3002\u3002\u10A3>\u0338",
+     "Georgian capitals (U+10A3) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u06B9\uFF0E\u1873\u115F", "U+115F is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u06B9.\u1873\u115F", "U+115F is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"SS\uAAF6\u18A5.\u22B6\u10C1\u10B6",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72; "
+     "Georgian capitals (U+10B6) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"Ss\uAAF6\u18A5.\u22B6\u10C1\u2D16",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA.\u03A3",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA.\u03C2",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10BA.\u03C3",
+     "Georgian capitals (U+10BA) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10A1\u755D.<\u0338",
+     "Georgian capitals (U+10A1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10A1\u755D.\u226E",
+     "Georgian capitals (U+10A1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001F57C\uFF0E\uFFA0", "U+FFA0 is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001F57C.\u1160", "U+1160 is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u03C2\u10C5\u3002\u075A",
+     "Georgian capitals (U+10C5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u03A3\u10C5\u3002\u075A",
+     "Georgian capitals (U+10C5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u03A3\u10C5.\u075A",
+     "Georgian capitals (U+10C5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U00010A57.\u10A9\u10B5",
+     "Georgian capitals (U+10A9) map to lower case since Unicode 16.0, disallowed in ICU 72; "
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U00010A57.\u10A9\u2D15",
+     "Georgian capitals (U+10A9) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0003293120.\u97F3.\uA8661.",
+     "U+32931 is assigned after Unicode 15.0, unassigned in ICU 72"},
+    {"\u10B5\u3002\u06F0\u226E\u00DF\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5\u3002\u06F0<\u0338\u00DF\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5\u3002\u06F0\u226ESS\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5\u3002\u06F0<\u0338SS\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5\u3002\u06F0\u226ESs\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5\u3002\u06F0<\u0338Ss\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5.\u06F0<\u0338SS\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5.\u06F0\u226ESS\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5.\u06F0\u226ESs\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10B5.\u06F0<\u0338Ss\u0745",
+     "Georgian capitals (U+10B5) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U00032B9A9\uA369\u17D3.ss", "U+32B9A is assigned after Unicode 15.0, unassigned in ICU 72"},
+    {"\U00032B9A9\uA369\u17D3.SS", "U+32B9A is assigned after Unicode 15.0, unassigned in ICU 72"},
+    {"\u10B6\u0366.",
+     "Georgian capitals (U+10B6) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u08BB.\u10A3\U0001E012",
+     "Georgian capitals (U+10A3) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u650C\uABED.\u1896-\u10B8",
+     "Georgian capitals (U+10B8) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001F0B4\u10AB.\u226E",
+     "Georgian capitals (U+10AB) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001F0B4\u10AB.<\u0338",
+     "Georgian capitals (U+10AB) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\U0001D175\u30029\U0001E008\u4B3A1.",
+     "U+1D175 is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u17B4.\uCB87-", "U+17B4 is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u17B4.\u110D\u1170\u11AE-", "U+17B4 is ignored since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10C1\u10B16\u0318\u3002\u00DF\u1B03",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72; "
+     "Georgian capitals (U+10B1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10C1\u10B16\u0318\u3002SS\u1B03",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72; "
+     "Georgian capitals (U+10B1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10C1\u2D116\u0318\u3002Ss\u1B03",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10C1\u10B16\u0318.SS\u1B03",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72; "
+     "Georgian capitals (U+10B1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+    {"\u10C1\u2D116\u0318.Ss\u1B03",
+     "Georgian capitals (U+10C1) map to lower case since Unicode 16.0, disallowed in ICU 72"},
+};
 
 const KnownIcuLimit* known_limit(std::string_view input) {
     for (const auto& known : kKnownIcuLimits) {
-        if (known.input == input) return &known;
+        if (known.input == input)
+            return &known;
     }
     return nullptr;
 }
@@ -51,7 +203,8 @@ const KnownIcuLimit* known_limit(std::string_view input) {
 // the text.
 std::string replace_lone_surrogate_escapes(std::string text) {
     auto hex4 = [&](std::size_t at, unsigned& value) {
-        if (at + 4 > text.size()) return false;
+        if (at + 4 > text.size())
+            return false;
         value = 0;
         for (std::size_t k = at; k < at + 4; ++k) {
             const char c = text[k];
@@ -81,8 +234,8 @@ std::string replace_lone_surrogate_escapes(std::string text) {
             continue;
         }
         unsigned low = 0;
-        if (unit <= 0xDBFF && i + 7 < text.size() && text[i + 6] == '\\' &&
-            text[i + 7] == 'u' && hex4(i + 8, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        if (unit <= 0xDBFF && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+            hex4(i + 8, low) && low >= 0xDC00 && low <= 0xDFFF) {
             i += 12;  // a well-formed pair
             continue;
         }
@@ -97,18 +250,22 @@ std::optional<json> read_json(const std::string& path) {
     std::stringstream content;
     content << file.rdbuf();
     json data = json::parse(replace_lone_surrogate_escapes(content.str()), nullptr, false);
-    if (data.is_discarded()) return std::nullopt;
+    if (data.is_discarded())
+        return std::nullopt;
     return data;
 }
 
-std::string as_json(std::string_view s) { return json(std::string(s)).dump(); }
+std::string as_json(std::string_view s) {
+    return json(std::string(s)).dump();
+}
 
 class Report {
 public:
     explicit Report(std::string file) : file_(std::move(file)) {}
 
     // Records one case: `problems` lists its mismatches (empty when it passed).
-    void record(std::string_view input, std::string_view what, const std::vector<std::string>& problems) {
+    void record(std::string_view input, std::string_view what,
+                const std::vector<std::string>& problems) {
         if (const KnownIcuLimit* known = known_limit(input)) {
             if (problems.empty()) {
                 std::cout << "NOTE " << file_ << ": " << what << " " << as_json(input)
@@ -127,7 +284,8 @@ public:
         }
         ++failed_;
         std::cout << "FAIL " << file_ << ": " << what << " " << as_json(input) << "\n";
-        for (const auto& p : problems) std::cout << "     " << p << "\n";
+        for (const auto& p : problems)
+            std::cout << "     " << p << "\n";
     }
     void skip() { ++skipped_; }
 
@@ -144,7 +302,8 @@ private:
 
 void expect(std::vector<std::string>& problems, std::string_view field, std::string_view actual,
             const json& expected) {
-    if (!expected.is_string()) return;
+    if (!expected.is_string())
+        return;
     const auto& want = expected.get_ref<const std::string&>();
     if (actual != want) {
         problems.push_back(std::string(field) + ": got " + as_json(actual) + ", expected " +
@@ -190,7 +349,8 @@ void expect_attributes(std::vector<std::string>& problems, const Url& url, const
 
 void run_parsing_cases(const json& data, Report& report) {
     for (const auto& c : data) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         const std::string input = c.at("input").get<std::string>();
         std::string what = "parse";
         std::optional<Url> base;
@@ -203,9 +363,11 @@ void run_parsing_cases(const json& data, Report& report) {
         std::vector<std::string> problems;
         const bool expect_failure = c.value("failure", false);
         std::optional<Url> url;
-        if (!base_failed) url = keluna::url::parse(input, base ? &*base : nullptr);
+        if (!base_failed)
+            url = keluna::url::parse(input, base ? &*base : nullptr);
         if (expect_failure) {
-            if (url) problems.push_back("expected failure, got " + as_json(url->href()));
+            if (url)
+                problems.push_back("expected failure, got " + as_json(url->href()));
         } else if (base_failed) {
             problems.push_back("the base failed to parse");
         } else if (!url) {
@@ -246,9 +408,11 @@ bool apply_setter(Url& url, std::string_view attribute, std::string_view value) 
 
 void run_setter_cases(const json& data, Report& report) {
     for (const auto& [attribute, cases] : data.items()) {
-        if (attribute == "comment" || !cases.is_array()) continue;
+        if (attribute == "comment" || !cases.is_array())
+            continue;
         for (const auto& c : cases) {
-            if (!c.is_object()) continue;
+            if (!c.is_object())
+                continue;
             const std::string href = c.at("href").get<std::string>();
             const std::string value = c.at("new_value").get<std::string>();
             const std::string what = "set " + attribute + " on " + as_json(href) + " to";
@@ -296,7 +460,8 @@ std::string escape_host_ending_code_points(std::string_view input) {
 
 void run_host_cases(const json& data, bool generated, Report& report) {
     for (const auto& c : data) {
-        if (!c.is_object()) continue;
+        if (!c.is_object())
+            continue;
         const std::string input = c.at("input").get<std::string>();
         const json& output = c.at("output");
         if (generated && input.empty()) {
@@ -308,7 +473,8 @@ void run_host_cases(const json& data, bool generated, Report& report) {
             std::vector<std::string> problems;
             const auto url = keluna::url::parse("https://" + host + "/x");
             if (output.is_null()) {
-                if (url) problems.push_back("expected failure, got " + as_json(url->href()));
+                if (url)
+                    problems.push_back("expected failure, got " + as_json(url->href()));
             } else if (!url) {
                 problems.push_back("failed to parse, expected host " + output.dump());
             } else {
@@ -320,7 +486,8 @@ void run_host_cases(const json& data, bool generated, Report& report) {
             }
             report.record(input, "host in https://<host>/x:", problems);
         }
-        if (generated) continue;
+        if (generated)
+            continue;
         for (const bool hostname : {false, true}) {
             std::vector<std::string> problems;
             auto url = keluna::url::parse("https://x/x");
@@ -329,11 +496,13 @@ void run_host_cases(const json& data, bool generated, Report& report) {
             } else {
                 url->set_host(input);
             }
-            const std::string actual(hostname ? std::string(url->hostname()) : url->host_and_port());
+            const std::string actual(hostname ? std::string(url->hostname())
+                                              : url->host_and_port());
             expect(problems, hostname ? "hostname" : "host", actual,
                    output.is_null() ? json("x") : output);
-            report.record(input, hostname ? "set hostname of https://x/x to" : "set host of https://x/x to",
-                          problems);
+            report.record(
+                input, hostname ? "set hostname of https://x/x to" : "set host of https://x/x to",
+                problems);
         }
     }
 }
@@ -341,18 +510,23 @@ void run_host_cases(const json& data, bool generated, Report& report) {
 enum class Kind { parsing, setters, hosts, generated_hosts, unknown };
 
 Kind kind_of(const json& data) {
-    if (data.is_object()) return Kind::setters;
-    if (!data.is_array()) return Kind::unknown;
+    if (data.is_object())
+        return Kind::setters;
+    if (!data.is_array())
+        return Kind::unknown;
+    // The UTS #46 host cases are generated from Unicode's IdnaTestV2.txt, and say so in a comment.
     bool generated = false;
     for (const auto& item : data) {
-        if (item.is_string() && item.get_ref<const std::string&>().find("IdnaTestV2") !=
-                                    std::string::npos) {
+        if (item.is_string() &&
+            item.get_ref<const std::string&>().find("GENERATED FILE") != std::string::npos) {
             generated = true;
         }
     }
     for (const auto& item : data) {
-        if (!item.is_object() || !item.contains("input")) continue;
-        if (item.contains("output")) return generated ? Kind::generated_hosts : Kind::hosts;
+        if (!item.is_object() || !item.contains("input"))
+            continue;
+        if (item.contains("output"))
+            return generated ? Kind::generated_hosts : Kind::hosts;
         if (item.contains("base") || item.contains("href") || item.contains("failure")) {
             return Kind::parsing;
         }
@@ -398,16 +572,17 @@ int main(int argc, char** argv) {
                 report.record(name, "read", {"unreadable or of no known kind"});
                 break;
         }
-        std::cout << name << ": " << report.passed() << " passed, " << report.failed()
-                  << " failed";
-        if (report.skipped() != 0) std::cout << ", " << report.skipped() << " skipped";
+        std::cout << name << ": " << report.passed() << " passed, " << report.failed() << " failed";
+        if (report.skipped() != 0)
+            std::cout << ", " << report.skipped() << " skipped";
         std::cout << "\n";
         passed += report.passed();
         failed += report.failed();
         skipped += report.skipped();
     }
     std::cout << passed << " passed, " << failed << " failed";
-    if (skipped != 0) std::cout << ", " << skipped << " skipped";
+    if (skipped != 0)
+        std::cout << ", " << skipped << " skipped";
     std::cout << "\n";
     return failed == 0 ? 0 : 1;
 }
