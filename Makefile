@@ -6,15 +6,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 # Build and run-time dependencies, all from Debian 12.
-PACKAGES := build-essential cmake pkg-config \
+PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus dbus-x11 xdg-utils \
+	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \
 	desktop-file-utils appstream librsvg2-bin icnsutils file
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run test bench package clean
+.PHONY: all deps build run test bench package clean register-scheme unregister-scheme
 
 all: build
 
@@ -37,8 +37,27 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The shell on the offline demo portal (in a virtual X server, with a screenshot, where there
+# is no display).
 run: build
-	$(BUILD_DIR)/tools/keluna-url 'https://KELUNA.example/a/../b?q=1#top'
+	python3 demo/run.py --shell $(BUILD_DIR)/keluna-demo --screenshot $(BUILD_DIR)/keluna-demo.png
+
+# Lets the browser hand sign-in callbacks (com.solvanta.keluna://...) to the demo build, for the
+# current user only; unregister-scheme undoes it.
+APPLICATIONS_DIR := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/applications
+MIMEAPPS := $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/mimeapps.list
+DESKTOP_ENTRY := com.solvanta.keluna.desktop.desktop
+
+register-scheme: build
+	mkdir -p $(APPLICATIONS_DIR)
+	sed 's|^Exec=keluna |Exec=$(abspath $(BUILD_DIR))/keluna-demo |' bundle/linux/$(DESKTOP_ENTRY) \
+	  > $(APPLICATIONS_DIR)/$(DESKTOP_ENTRY)
+	xdg-mime default $(DESKTOP_ENTRY) x-scheme-handler/com.solvanta.keluna
+	@echo "com.solvanta.keluna links now open $(abspath $(BUILD_DIR))/keluna-demo; 'make unregister-scheme' undoes it"
+
+unregister-scheme:
+	rm -f $(APPLICATIONS_DIR)/$(DESKTOP_ENTRY)
+	[ ! -f $(MIMEAPPS) ] || sed -i '/^x-scheme-handler\/com\.solvanta\.keluna=/d' $(MIMEAPPS)
 
 bench: build
 	$(BUILD_DIR)/bench/keluna_bench

@@ -24,15 +24,15 @@ shell::Result<shell::ContentLocation> parse_content_location(std::string_view ke
 }
 
 shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
-    // The development address is parsed first, as the portal URL is again below: both must be
-    // sound before anything is shown.
-    auto dev_address = parse_content_location("KELUNA_DEV_ADDRESS", builtin.dev_address);
-    if (!dev_address) {
-        return dev_address.error();
-    }
+    // The development address is the same setting, parsed again for the development tools:
+    // both must be sound before anything is shown.
     auto frontend = parse_content_location(kPortalUrlKey, builtin.portal_url);
     if (!frontend) {
         return frontend.error();
+    }
+    auto dev_address = parse_content_location("KELUNA_DEV_ADDRESS", builtin.dev_address);
+    if (!dev_address) {
+        return dev_address.error();
     }
     auto version = shell::SemVer::parse(builtin.version);
     if (!version) {

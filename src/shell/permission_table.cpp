@@ -1,7 +1,21 @@
 #include "shell/permission_table.hpp"
 
+#include "shell/bridge/catalogue.hpp"
+
 namespace keluna::shell {
 
-PermissionTable default_permission_table() { return {}; }
+PermissionTable default_permission_table() {
+    PermissionTable table;
+    for (const bridge::RequestInfo& request : bridge::request_catalogue()) {
+        if (!request.granted) {
+            continue;
+        }
+        Grant grant;
+        grant.own_origin_only = true;
+        grant.window_patterns = {std::string(kGrantedWindowPattern)};
+        table.allowed.emplace(std::string(request.name), std::vector<Grant>{std::move(grant)});
+    }
+    return table;
+}
 
 }  // namespace keluna::shell

@@ -1,10 +1,20 @@
-// The shell's default permission table and the decision it makes for one bridge request.
+// The shell's default permission table: what the application's own pages in the window
+// "main" may ask of the shell through the script bridge. The decision for one request is in
+// shell/bridge/decision.hpp.
 #pragma once
+
+#include <string_view>
 
 #include "shell/permissions.hpp"
 
 namespace keluna::shell {
 
+// The window label that the default grants cover.
+inline constexpr std::string_view kGrantedWindowPattern = "main";
+
+// Built once at start-up and kept in the settings, unchanged afterwards. Nothing is denied
+// outright; each granted request has one grant: the application's own origin only, in the
+// window "main", no web-view pattern and no scope.
 [[nodiscard]] PermissionTable default_permission_table();
 
 }  // namespace keluna::shell

@@ -45,6 +45,8 @@ class Portal:
     def __init__(self, port=PORT):
         self.requests = []
         self.reports = []
+        # Where the root page sends the window, so that a test starts on its own page.
+        self.start_page = None
         self._lock = threading.Lock()
         portal = self
 
@@ -81,6 +83,8 @@ class Portal:
                                               "query": parsed.query, "host": host,
                                               "target": self.path})
                 query = urllib.parse.parse_qs(parsed.query)
+                if parsed.path == "/" and portal.start_page and not parsed.query:
+                    return self._send(302, headers=[("Location", portal.start_page)])
                 if parsed.path == "/redirect":
                     return self._send(302, headers=[("Location", query.get("to", ["/"])[0])])
                 if parsed.path.startswith("/auth/v1/authorize"):
@@ -118,6 +122,7 @@ class Portal:
         with self._lock:
             self.requests.clear()
             self.reports.clear()
+            self.start_page = None
 
     def close(self):
         self._server.shutdown()
@@ -307,9 +312,12 @@ class Shell:
         for key in modifiers:
             self.desktop.xdotool("keyup", key)
 
-    def key(self, *keys):
-        self.desktop.xdotool("windowactivate", "--sync", self.window(), check=False)
-        self.desktop.xdotool("key", "--clearmodifiers", *keys)
+    def key(self, *keys, activate=True):
+        """Real key presses; by default the window is activated first (which closes any open
+        menu, so a sequence through menus passes activate=False after its first key)."""
+        if activate:
+            self.desktop.xdotool("windowactivate", "--sync", self.window(), check=False)
+        self.desktop.xdotool("key", "--delay", "150", "--clearmodifiers", *keys)
 
 
 class ShellTestCase(unittest.TestCase):
@@ -337,7 +345,12 @@ class ShellTestCase(unittest.TestCase):
         for shell in self._shells:
             shell.stop()
 
-    def start_shell(self, binary=SHELL, args=(), env=None, wait_page=None):
+    def start_shell(self, binary=SHELL, args=(), env=None, wait_page=None, page=None):
+        """Starts the shell; with `page`, the portal's root sends it to that page, and the
+        call returns once the page has loaded."""
+        if page is not None:
+            self.portal.start_page = page
+            wait_page = page.split("?")[0]
         shell = Shell(self.desktop, binary, args, env)
         self._shells.append(shell)
         if wait_page is not None:

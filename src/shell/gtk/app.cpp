@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "shell/fatal.hpp"
+#include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/internal.hpp"
 
 namespace keluna::shell::gtk {
@@ -65,6 +66,9 @@ ShellApp::~ShellApp() {
 }
 
 Status ShellApp::initialise() {
+    if (parts_.link_opener) {
+        facility_scripts_.push_back(PageScript{std::string(link_opener_script()), true});
+    }
     if (parts_.deep_link) {
         // The facility reads its settings here: the schemes the system delivers to us.
         for (const std::string& scheme : settings_.deep_link.desktop_schemes) {

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     GMenuModel* menu_model() const { return menu_.get(); }
     void forget_window(const WindowRecord* record);
 
+    // The script bridge's view of the windows, and a number for each of its script worlds.
+    const std::vector<std::shared_ptr<WindowRecord>>& window_records() const { return windows_; }
+    std::uint64_t next_bridge_world() { return next_bridge_world_++; }
+
 private:
     static void on_startup(GApplication* application, gpointer self);
     static void on_activate(GApplication* application, gpointer self);
@@ -83,6 +88,7 @@ private:
     GObjectPtr<GMenuModel> menu_;
     std::vector<PageScript> facility_scripts_;
     std::vector<std::shared_ptr<WindowRecord>> windows_;
+    std::uint64_t next_bridge_world_ = 1;
 };
 
 }  // namespace keluna::shell::gtk

@@ -1,0 +1,59 @@
+// The bridge's messages as the shell receives them, and checked access to a request's
+// arguments. Nothing here throws: a message or an argument of the wrong shape is an Error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace keluna::shell::bridge {
+
+// Longest message text taken, and deepest nesting of its JSON.
+inline constexpr std::size_t kMaxMessageBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxMessageDepth = 64;
+
+// One request as the bridge's script sends it: the page's name and arguments, plus what the
+// bridge's own script saw of the document it runs in.
+struct Message {
+    std::string name;
+    nlohmann::json args;       // always an object
+    std::string document_url;  // location.href in the bridge's world
+    std::string document;      // a token the bridge's script drew for its document
+};
+
+// The JSON text {"name", "args", "url", "document"}; "args" may be absent or null (no
+// arguments) and must otherwise be an object.
+[[nodiscard]] Result<Message> parse_message(std::string_view text);
+
+// Whether `value` nests no deeper than `limit` arrays and objects.
+[[nodiscard]] bool depth_within(const nlohmann::json& value, std::size_t limit);
+
+// JSON text of `value`; invalid UTF-8 in strings is replaced, so this never fails.
+[[nodiscard]] std::string to_json_text(const nlohmann::json& value);
+
+// Read access to the arguments object of one request. Error texts name the argument.
+class Arguments {
+public:
+    explicit Arguments(const nlohmann::json& object) : object_(object) {}
+
+    [[nodiscard]] const nlohmann::json* find(std::string_view key) const;
+
+    [[nodiscard]] Result<std::string> string(std::string_view key) const;
+    [[nodiscard]] Result<std::optional<std::string>> optional_string(std::string_view key) const;
+    [[nodiscard]] Result<std::vector<std::string>> strings(std::string_view key) const;
+    // A whole number from 0 to 2^53 - 1 (what a page's number holds exactly).
+    [[nodiscard]] Result<std::uint64_t> identifier(std::string_view key) const;
+    // A finite number.
+    [[nodiscard]] Result<double> number(std::string_view key) const;
+
+private:
+    const nlohmann::json& object_;
+};
+
+}  // namespace keluna::shell::bridge

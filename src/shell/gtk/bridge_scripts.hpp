@@ -1,0 +1,38 @@
+// The page scripts of the script bridge and of the link-opening facility, and the names they
+// share with the shell.
+//
+// What a page sees: one global function, neither enumerable, writable nor configurable,
+//
+//   __KELUNA_INVOKE__(name, args = {}) → Promise
+//
+// which resolves with the request's answer (a JSON value) or rejects with an Error whose
+// message names the request. `args` is a JSON object. The requests that register a listener
+// ("events.listen", "application.add_listener") take a `handler` function in `args`, which
+// stays in the page; they resolve with the listener's id, and the handler is called with
+// {event, id, payload} for each event. "events.unlisten", "application.remove_listener" and
+// "resources.release" end a listener by {id}.
+#pragma once
+
+#include <string_view>
+
+namespace keluna::shell::gtk {
+
+// The one global that pages see of the bridge: __KELUNA_INVOKE__(name, args) → Promise.
+inline constexpr std::string_view kEntryPointName = "__KELUNA_INVOKE__";
+
+// The message handler, registered in the bridge's own script world only.
+inline constexpr char kBridgeHandlerName[] = "kelunaBridge";
+
+// Runs in the bridge's script world (top frame, document start): takes the entry point's
+// requests from the DOM, posts them to the shell with the document's URL, and hands the
+// answers and event deliveries back to the page. Defines __kelunaBridgeDeliver(document,
+// detail) in its world, which the shell calls to deliver an event.
+[[nodiscard]] std::string_view bridge_world_script() noexcept;
+
+// Runs in the page's world (top frame, document start): defines the entry point.
+[[nodiscard]] std::string_view page_entry_script() noexcept;
+
+// The link-opening facility's page script (page world, top frame, document start).
+[[nodiscard]] std::string_view link_opener_script() noexcept;
+
+}  // namespace keluna::shell::gtk
