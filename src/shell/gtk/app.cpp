@@ -8,6 +8,7 @@
 
 #include "shell/fatal.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
 namespace keluna::shell::gtk {
@@ -83,8 +84,8 @@ Status ShellApp::initialise() {
     }
     g_set_prgname(settings_.identifier.c_str());
     g_set_application_name(settings_.product_name.c_str());
-    application_ = adopt_object(
-        gtk_application_new(settings_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
+    application_ =
+        adopt_object(gtk_application_new(settings_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!application_) {
         return Error{"the application could not be created"};
     }
@@ -112,7 +113,9 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     // The event loop is ready: the windows listed in the settings (none) would be created
     // here, then the program's set-up step runs, once.
     if (self->parts_.setup != nullptr) {
-        Status status = self->parts_.setup(self->shared_from_this());
+        Status status =
+            guarded("setting up the application", Status(Error{"the set-up step did not complete"}),
+                    [&] { return self->parts_.setup(self->shared_from_this()); });
         if (!status) {
             fatal("setting up the application failed: the set-up step returned an error: " +
                   status.error().message);
@@ -133,25 +136,27 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
     if (!self->parts_.deep_link) {
         return;
     }
-    // Links that do not parse are dropped; the others keep their order.
-    nlohmann::json links = nlohmann::json::array();
-    for (gint i = 0; i < count; ++i) {
-        g_autofree char* uri = g_file_get_uri(files[i]);
-        if (uri == nullptr) {
-            continue;
+    guarded("delivering links", [&] {
+        // Links that do not parse are dropped; the others keep their order.
+        nlohmann::json links = nlohmann::json::array();
+        for (gint i = 0; i < count; ++i) {
+            g_autofree char* uri = g_file_get_uri(files[i]);
+            if (uri == nullptr) {
+                continue;
+            }
+            if (auto parsed = url::parse(uri)) {
+                links.push_back(std::string(parsed->href()));
+            }
         }
-        if (auto parsed = url::parse(uri)) {
-            links.push_back(std::string(parsed->href()));
-        }
-    }
-    const std::string payload =
-        links.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    self->events_.emit(kDeepLinkEvent, payload);
+        const std::string payload =
+            links.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        self->events_.emit(kDeepLinkEvent, payload);
+    });
 }
 
 Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription description) {
-    auto record = create_window(*this, application_.get(), std::move(description),
-                                facility_scripts_);
+    auto record =
+        create_window(*this, application_.get(), std::move(description), facility_scripts_);
     if (!record) {
         return record.error();
     }

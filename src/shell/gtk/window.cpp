@@ -1,19 +1,21 @@
 // The window with its web view: size limits in logical units, page scripts for the main frame,
 // and the program's navigation and new-window hooks on WebKit's decisions.
+#include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
 
-bool on_event_loop_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+bool on_event_loop_thread() {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer record_pointer) {
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       WindowRecord* record) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
-    auto* record = static_cast<WindowRecord*>(record_pointer);
     if (record->navigation_hook == nullptr) {
         return FALSE;
     }
@@ -33,17 +35,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
 }
 
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer record) {
+    return guarded("deciding on a navigation", FALSE, [&] {
+        return decide_policy(decision, type, static_cast<WindowRecord*>(record));
+    });
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer record_pointer) {
-    auto* record = static_cast<WindowRecord*>(record_pointer);
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    auto target = url::parse(uri != nullptr ? uri : "");
-    // Returning no view denies the window: window.open gives null.
-    if (!target || record->new_window_hook == nullptr) {
-        return nullptr;
-    }
-    // The shell opens no window of its own here, so an answer to allow one also ends with no
-    // window; the program always denies.
-    (void)record->new_window_hook(std::move(*target), NewWindowFeatures{});
+    guarded("handling a new-window request", [&] {
+        auto* record = static_cast<WindowRecord*>(record_pointer);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        auto target = url::parse(uri != nullptr ? uri : "");
+        if (!target || record->new_window_hook == nullptr) {
+            return;
+        }
+        // The shell opens no window of its own here, so an answer to allow one also ends with
+        // no window; the program always denies.
+        (void)record->new_window_hook(std::move(*target), NewWindowFeatures{});
+    });
+    // No view: the window is denied and window.open gives null.
     return nullptr;
 }
 
@@ -137,9 +148,9 @@ int menu_bar_height(GtkWidget* menu_bar, int width) {
 
 }  // namespace
 
-Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplication*,
-                                                    WindowDescription description,
-                                                    const std::vector<PageScript>& facility_scripts) {
+Result<std::shared_ptr<WindowRecord>> create_window(
+    ShellApp& app, GtkApplication*, WindowDescription description,
+    const std::vector<PageScript>& facility_scripts) {
     auto record = std::make_shared<WindowRecord>();
     record->app = &app;
     record->label = description.label;
@@ -148,11 +159,11 @@ Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplicatio
 
     GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
     auto add_script = [&content](const PageScript& script) {
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(),
-            script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.source.c_str(),
+                                   script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content.get(), user_script);
         webkit_user_script_unref(user_script);
     };
@@ -187,8 +198,8 @@ Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplicatio
     }
     if (description.inner_size) {
         const int width = description.inner_size->width;
-        gtk_window_set_default_size(window, width,
-                                    description.inner_size->height + menu_bar_height(menu_bar, width));
+        gtk_window_set_default_size(
+            window, width, description.inner_size->height + menu_bar_height(menu_bar, width));
     }
 
     install_window_actions(window, record->view.get());
