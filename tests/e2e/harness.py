@@ -350,7 +350,7 @@ class ShellTestCase(unittest.TestCase):
         call returns once the page has loaded."""
         if page is not None:
             self.portal.start_page = page
-            wait_page = page.split("?")[0]
+            wait_page = urllib.parse.urlsplit(page).path
         shell = Shell(self.desktop, binary, args, env)
         self._shells.append(shell)
         if wait_page is not None:

@@ -113,14 +113,16 @@ public:
         if (action == "scale_factor") {
             return Json(scale_of(window));
         }
+        // "Inner" is the content area: the web view, below the menu bar.
+        GtkWidget* view = GTK_WIDGET(record.value()->view.get());
         if (action == "inner_position") {
-            return inner_position(window);
+            return inner_position(window, view);
         }
         if (action == "outer_position" || action == "outer_size") {
             return outer(window, action == "outer_position");
         }
         if (action == "inner_size") {
-            return size(gtk_widget_get_width(widget), gtk_widget_get_height(widget));
+            return size(gtk_widget_get_width(view), gtk_widget_get_height(view));
         }
         if (action == "title") {
             return text_or_null(gtk_window_get_title(window));
@@ -347,17 +349,23 @@ private:
         return Error{"there is no window labelled \"" + *label.value() + "\""};
     }
 
-    static Result<Json> inner_position(GtkWindow* window) {
+    static Result<Json> inner_position(GtkWindow* window, GtkWidget* view) {
         const auto rect = x11::surface_rect(window);
         if (!rect) {
             return not_on_this_display("the window's position");
         }
-        // Client-side decorations put a margin (the shadow) between surface and content.
+        // Client-side decorations put a margin (the shadow) between surface and content, and
+        // the menu bar sits above the web view.
         double dx = 0;
         double dy = 0;
         gtk_native_get_surface_transform(GTK_NATIVE(window), &dx, &dy);
+        graphene_point_t in_window = GRAPHENE_POINT_INIT(0, 0);
+        const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+        if (!gtk_widget_compute_point(view, GTK_WIDGET(window), &origin, &in_window)) {
+            in_window = origin;
+        }
         const double scale = scale_of(window);
-        return point(rect->x / scale + dx, rect->y / scale + dy);
+        return point(rect->x / scale + dx + in_window.x, rect->y / scale + dy + in_window.y);
     }
 
     static Result<Json> outer(GtkWindow* window, bool position) {
