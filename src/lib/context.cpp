@@ -8,7 +8,7 @@
 namespace keluna {
 
 shell::Result<shell::ContentLocation> parse_content_location(std::string_view key,
-                                                           std::string_view value) {
+                                                             std::string_view value) {
     if (value.empty()) {
         return shell::ContentLocation{};
     }

@@ -10,7 +10,7 @@ namespace keluna {
 // Classifies a content-location setting: empty is nothing, a path is a local folder, anything
 // else must be an absolute URL. An error names the setting and what is wrong with it.
 [[nodiscard]] shell::Result<shell::ContentLocation> parse_content_location(std::string_view key,
-                                                                         std::string_view value);
+                                                                           std::string_view value);
 
 [[nodiscard]] shell::Result<shell::Context> make_context(const BuiltinSettings& builtin);
 

@@ -1,3 +1,5 @@
 #include "lib/run.hpp"
 
-int main() { keluna::run(); }
+int main() {
+    keluna::run();
+}

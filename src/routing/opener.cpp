@@ -20,8 +20,8 @@ extern char** environ;
 namespace keluna {
 namespace {
 
-constexpr std::array<std::string_view, 7> kHandedSchemes{
-    "http", "https", "mailto", "tel", "sms", "facetime", "facetime-audio"};
+constexpr std::array<std::string_view, 7> kHandedSchemes{"http", "https",    "mailto",        "tel",
+                                                         "sms",  "facetime", "facetime-audio"};
 
 std::string os_error_text(int error) {
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";

@@ -17,8 +17,8 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part =
-            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty()) {
             return false;
         }
@@ -68,8 +68,7 @@ std::optional<SemVer> SemVer::parse(std::string_view text) {
         text = text.substr(0, dash);
     }
     const std::size_t first = text.find('.');
-    const std::size_t second =
-        first == std::string_view::npos ? first : text.find('.', first + 1);
+    const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
     if (second == std::string_view::npos) {
         return std::nullopt;
     }

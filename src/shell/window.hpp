@@ -48,7 +48,7 @@ struct WindowDescription {
     std::string title;
     std::optional<LogicalSize> inner_size;
     std::optional<LogicalSize> min_inner_size;
-    std::vector<PageScript> page_scripts;  // run at document start, in this order
+    std::vector<PageScript> page_scripts;      // run at document start, in this order
     NavigationHook navigation_hook = nullptr;  // none: every navigation proceeds
     NewWindowHook new_window_hook = nullptr;   // none: every new window is denied
 };

@@ -94,8 +94,9 @@ TEST(PageBootstrapScript, HomeHostCarriesOnlyANonDefaultPort) {
 
 TEST(PageBootstrapScript, DefinesOnlyAFrozenReadOnlyMarker) {
     Page page;
-    ASSERT_EQ(page.evaluate(page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"))),
-              "undefined");
+    ASSERT_EQ(
+        page.evaluate(page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"))),
+        "undefined");
     EXPECT_EQ(page.evaluate("JSON.stringify(__KELUNA_DESKTOP__)"),
               R"({"platform":"linux","version":"0.1.0"})");
     EXPECT_EQ(page.evaluate("JSON.stringify(Object.getOwnPropertyNames(globalThis)"
@@ -145,8 +146,9 @@ class BootstrapClicks : public testing::TestWithParam<ClickCase> {};
 
 TEST_P(BootstrapClicks, SendsOnlyLinksToOtherHostsToANewWindow) {
     Page page;
-    ASSERT_EQ(page.evaluate(page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"))),
-              "undefined");
+    ASSERT_EQ(
+        page.evaluate(page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"))),
+        "undefined");
     EXPECT_EQ(page.evaluate(std::string("click(") + GetParam().click + ")"), GetParam().expected);
 }
 
@@ -160,20 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"OtherHost", R"({ href: "https://elsewhere.example/a" })", kOpenedElsewhere},
         ClickCase{"OtherHostHttp", R"({ href: "https://elsewhere.example/a", protocol: "http:" })",
                   kOpenedElsewhere},
-        ClickCase{"HomeHost", R"({ href: "https://keluna.solvanta.com/x", host: "keluna.solvanta.com" })",
+        ClickCase{"HomeHost",
+                  R"({ href: "https://keluna.solvanta.com/x", host: "keluna.solvanta.com" })",
                   kLeft},
-        ClickCase{"HomeHostOnOtherPort",
-                  R"({ href: "https://keluna.solvanta.com:8443/", host: "keluna.solvanta.com:8443" })",
-                  R"({"prevented":true,"opened":[["https://keluna.solvanta.com:8443/#parsed","_blank","noopener"]]})"},
-        ClickCase{"Subdomain",
-                  R"({ href: "https://www.keluna.solvanta.com/", host: "www.keluna.solvanta.com" })",
-                  R"({"prevented":true,"opened":[["https://www.keluna.solvanta.com/#parsed","_blank","noopener"]]})"},
-        ClickCase{"Mailto", R"({ href: "mailto:a@b.example", protocol: "mailto:", host: "" })", kLeft},
-        ClickCase{"Javascript", R"({ href: "javascript:void 0", protocol: "javascript:", host: "" })",
+        ClickCase{
+            "HomeHostOnOtherPort",
+            R"({ href: "https://keluna.solvanta.com:8443/", host: "keluna.solvanta.com:8443" })",
+            R"({"prevented":true,"opened":[["https://keluna.solvanta.com:8443/#parsed","_blank","noopener"]]})"},
+        ClickCase{
+            "Subdomain",
+            R"({ href: "https://www.keluna.solvanta.com/", host: "www.keluna.solvanta.com" })",
+            R"({"prevented":true,"opened":[["https://www.keluna.solvanta.com/#parsed","_blank","noopener"]]})"},
+        ClickCase{"Mailto", R"({ href: "mailto:a@b.example", protocol: "mailto:", host: "" })",
                   kLeft},
+        ClickCase{"Javascript",
+                  R"({ href: "javascript:void 0", protocol: "javascript:", host: "" })", kLeft},
         ClickCase{"Unparsable", R"({ href: "https://bad", protocol: null })", kLeft},
-        ClickCase{"AlreadyPrevented",
-                  R"({ href: "https://elsewhere.example/a", prevented: true })",
+        ClickCase{"AlreadyPrevented", R"({ href: "https://elsewhere.example/a", prevented: true })",
                   R"({"prevented":true,"opened":[]})"},
         ClickCase{"MiddleButton", R"({ href: "https://elsewhere.example/a", button: 1 })", kLeft},
         ClickCase{"NotAnElement", R"({ href: "https://elsewhere.example/a", element: false })",

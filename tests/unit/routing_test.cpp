@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"https://eu.accounts.google.com/", out},
         RouteCase{"https://accounts.google.com:8443/", out},
         RouteCase{"https://evilaccounts.google.com/", in},
-        RouteCase{"https://accounts.google.com./", in},
-        RouteCase{"https://google.com/", in},
+        RouteCase{"https://accounts.google.com./", in}, RouteCase{"https://google.com/", in},
         RouteCase{"ftp://accounts.google.com/", in},
         // Apple: itself only.
         RouteCase{"https://appleid.apple.com/auth/authorize", out},
@@ -88,13 +87,14 @@ protected:
     std::string make_launcher(const std::string& name, const std::string& ending) {
         const auto path = dir_ / name;
         // Where the streams lead is read before anything here redirects them.
-        std::ofstream(path) << "#!/bin/sh\n"
-                            << "s0=$(readlink /proc/$$/fd/0) s1=$(readlink /proc/$$/fd/1) "
-                               "s2=$(readlink /proc/$$/fd/2)\n"
-                            << "{ for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
-                            << "  printf 'fd0:%s\\nfd1:%s\\nfd2:%s\\n' \"$s0\" \"$s1\" \"$s2\"; } > '"
-                            << record_.string() << "'\n"
-                            << ending << "\n";
+        std::ofstream(path)
+            << "#!/bin/sh\n"
+            << "s0=$(readlink /proc/$$/fd/0) s1=$(readlink /proc/$$/fd/1) "
+               "s2=$(readlink /proc/$$/fd/2)\n"
+            << "{ for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
+            << "  printf 'fd0:%s\\nfd1:%s\\nfd2:%s\\n' \"$s0\" \"$s1\" \"$s2\"; } > '"
+            << record_.string() << "'\n"
+            << ending << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path.string();
     }

@@ -55,9 +55,9 @@ TEST(SemVer, ParsesAndRendersVersions) {
         ASSERT_TRUE(version) << text;
         EXPECT_EQ(version->to_string(), text);
     }
-    for (const char* text : {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0+",
-                             "1.0.0-a..b", "v1.0.0", "1.0.x", "1.0.0 ", "-1.0.0",
-                             "99999999999999999999.0.0"}) {
+    for (const char* text :
+         {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0+", "1.0.0-a..b",
+          "v1.0.0", "1.0.x", "1.0.0 ", "-1.0.0", "99999999999999999999.0.0"}) {
         EXPECT_FALSE(shell::SemVer::parse(text)) << text;
     }
 }
@@ -86,10 +86,12 @@ TEST(EventBus, AListenerMayUnlistenWhileItRuns) {
     shell::EventBus bus;
     int calls = 0;
     shell::EventId id = 0;
-    id = bus.listen("once", std::nullopt, [&](std::string_view) {
-                ++calls;
-                bus.unlisten(id);
-            }).value();
+    id = bus.listen("once", std::nullopt,
+                    [&](std::string_view) {
+                        ++calls;
+                        bus.unlisten(id);
+                    })
+             .value();
     bus.emit("once", "");
     bus.emit("once", "");
     EXPECT_EQ(calls, 1);

@@ -43,8 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{kPortal, "com.solvanta.keluna://auth/callback?x=1#top",
                    "https://keluna.solvanta.com/?x=1#top"},
         TargetCase{kPortal, "com.solvanta.keluna://auth/callback", "https://keluna.solvanta.com/"},
-        TargetCase{kPortal, "com.solvanta.keluna://auth/callback?", "https://keluna.solvanta.com/?"},
-        TargetCase{kPortal, "com.solvanta.keluna://auth/callback#", "https://keluna.solvanta.com/#"},
+        TargetCase{kPortal, "com.solvanta.keluna://auth/callback?",
+                   "https://keluna.solvanta.com/?"},
+        TargetCase{kPortal, "com.solvanta.keluna://auth/callback#",
+                   "https://keluna.solvanta.com/#"},
         TargetCase{kPortal, "com.solvanta.keluna://user:secret@auth:99/callback?c=2",
                    "https://keluna.solvanta.com/?c=2"},
         TargetCase{kPortal, "COM.Solvanta.KELUNA://auth/callback?c=3",
@@ -58,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"https://user@keluna.solvanta.com:8443/app/start?v=1#home",
                    "com.solvanta.keluna://auth/callback?code=9",
                    "https://user@keluna.solvanta.com:8443/?code=9"},
-        TargetCase{"https://keluna.solvanta.com/app?v=1#home", "com.solvanta.keluna://auth/callback",
-                   "https://keluna.solvanta.com/"},
+        TargetCase{"https://keluna.solvanta.com/app?v=1#home",
+                   "com.solvanta.keluna://auth/callback", "https://keluna.solvanta.com/"},
         // Not the callback link.
         TargetCase{kPortal, "com.solvanta.keluna://AUTH/callback", nullptr},
         TargetCase{kPortal, "com.solvanta.keluna://auth/callback/", nullptr},
@@ -143,9 +145,9 @@ protected:
 
 TEST_F(DeepLinkEvent, LoadsTheCallbackAndBringsTheWindowForward) {
     EXPECT_EQ(handle(R"(["com.solvanta.keluna://auth/callback?code=1#top"])"), "");
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"find main",
-                                                    "navigate https://keluna.solvanta.com/?code=1#top",
-                                                    "restore", "show", "focus"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string>{
+                              "find main", "navigate https://keluna.solvanta.com/?code=1#top",
+                              "restore", "show", "focus"}));
 }
 
 TEST_F(DeepLinkEvent, HandlesEveryLinkInOrder) {
@@ -158,11 +160,11 @@ TEST_F(DeepLinkEvent, HandlesEveryLinkInOrder) {
               "ignoring deep link com.solvanta.keluna://AUTH/callback\n"
               "ignoring deep link com.solvanta.keluna:///callback\n"
               "ignoring deep link com.solvanta.keluna://auth/callback\n");
-    EXPECT_EQ(app_.calls,
-              (std::vector<std::string>{"find main", "navigate https://keluna.solvanta.com/?n=1",
-                                        "restore", "show", "focus", "find main",
-                                        "navigate https://keluna.solvanta.com/?n=3", "restore",
-                                        "show", "focus"}));
+    EXPECT_EQ(
+        app_.calls,
+        (std::vector<std::string>{
+            "find main", "navigate https://keluna.solvanta.com/?n=1", "restore", "show", "focus",
+            "find main", "navigate https://keluna.solvanta.com/?n=3", "restore", "show", "focus"}));
 }
 
 TEST_F(DeepLinkEvent, DropsAMalformedDeliveryWhole) {
@@ -191,8 +193,9 @@ TEST_F(DeepLinkEvent, DropsAMalformedDeliveryWhole) {
 
 TEST_F(DeepLinkEvent, WithoutTheWindowDropsCallbacksSilently) {
     app_.has_window = false;
-    EXPECT_EQ(handle(R"(["com.solvanta.keluna://auth/callback?a=1", "mailto:x@example.org?subject=s"])"),
-              "ignoring deep link mailto://x@example.org\n");
+    EXPECT_EQ(
+        handle(R"(["com.solvanta.keluna://auth/callback?a=1", "mailto:x@example.org?subject=s"])"),
+        "ignoring deep link mailto://x@example.org\n");
     EXPECT_EQ(app_.calls, (std::vector<std::string>{"find main"}));
 }
 
@@ -200,16 +203,16 @@ TEST_F(DeepLinkEvent, AFailedLoadSkipsTheWindowOperationsForThatLink) {
     app_.fail_navigate = true;
     EXPECT_EQ(handle(R"(["com.solvanta.keluna://auth/callback?a=1"])"),
               "could not load the sign-in callback: the window is busy\n");
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{
-                              "find main", "navigate https://keluna.solvanta.com/?a=1"}));
+    EXPECT_EQ(app_.calls,
+              (std::vector<std::string>{"find main", "navigate https://keluna.solvanta.com/?a=1"}));
 }
 
 TEST_F(DeepLinkEvent, FailingWindowOperationsDoNotStopEachOther) {
     app_.fail_window_ops = true;
     EXPECT_EQ(handle(R"(["com.solvanta.keluna://auth/callback"])"), "");
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"find main",
-                                                    "navigate https://keluna.solvanta.com/",
-                                                    "restore", "show", "focus"}));
+    EXPECT_EQ(app_.calls,
+              (std::vector<std::string>{"find main", "navigate https://keluna.solvanta.com/",
+                                        "restore", "show", "focus"}));
 }
 
 }  // namespace

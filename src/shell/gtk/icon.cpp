@@ -29,8 +29,8 @@ void set_x11_icon(GtkWidget* widget, gpointer icon_pointer) {
     }
     XChangeProperty(xdisplay, gdk_x11_surface_get_xid(surface),
                     gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_ICON"),
-                    gdk_x11_get_xatom_by_name_for_display(display, "CARDINAL"), 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                    gdk_x11_get_xatom_by_name_for_display(display, "CARDINAL"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<int>(data.size()));
 }
 

@@ -28,9 +28,9 @@ struct WindowRecord {
 
 // Builds the native window for `description` and connects its signals; the record is handed
 // to the app, which keeps it until the window is destroyed.
-Result<std::shared_ptr<WindowRecord>> create_window(ShellApp& app, GtkApplication* application,
-                                                    WindowDescription description,
-                                                    const std::vector<PageScript>& facility_scripts);
+Result<std::shared_ptr<WindowRecord>> create_window(
+    ShellApp& app, GtkApplication* application, WindowDescription description,
+    const std::vector<PageScript>& facility_scripts);
 
 // The script bridge of one web view: its script in an isolated world for the main frame and
 // the message handler that answers its requests. Called before the web view is created.

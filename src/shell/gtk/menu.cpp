@@ -66,7 +66,9 @@ void on_quit(GSimpleAction*, GVariant*, gpointer) {
     }
 }
 
-WebKitWebView* view_of(gpointer data) { return WEBKIT_WEB_VIEW(data); }
+WebKitWebView* view_of(gpointer data) {
+    return WEBKIT_WEB_VIEW(data);
+}
 
 void run_editing_command(gpointer view, const char* command) {
     webkit_web_view_execute_editing_command(view_of(view), command);
@@ -81,9 +83,9 @@ GtkWindow* window_of_view(gpointer view) {
 GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
     const std::string& name = settings.product_name;
     GMenu* bar = g_menu_new();
-    append_submenu(bar, name.c_str(),
-                   {section({{"About " + name, "app.about"}}),
-                    section({{"Quit " + name, "app.quit"}})});
+    append_submenu(
+        bar, name.c_str(),
+        {section({{"About " + name, "app.about"}}), section({{"Quit " + name, "app.quit"}})});
     append_submenu(bar, "File", {section({{"Close Window", "win.close"}})});
     append_submenu(bar, "Edit",
                    {section({{"Undo", "win.undo"}, {"Redo", "win.redo"}}),
@@ -104,9 +106,8 @@ void install_app_actions(GtkApplication* application, const Settings& settings,
     // Lives as long as the application: the actions refer to it until the process ends.
     auto* context = new AppActionContext{package.name, package.version.to_string(),
                                          package.description, settings.identifier};
-    g_object_set_data_full(G_OBJECT(application), "keluna-about", context, [](gpointer data) {
-        delete static_cast<AppActionContext*>(data);
-    });
+    g_object_set_data_full(G_OBJECT(application), "keluna-about", context,
+                           [](gpointer data) { delete static_cast<AppActionContext*>(data); });
     const GActionEntry entries[] = {
         {"about", on_about, nullptr, nullptr, nullptr, {}},
         {"quit", on_quit, nullptr, nullptr, nullptr, {}},
@@ -114,8 +115,7 @@ void install_app_actions(GtkApplication* application, const Settings& settings,
     g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
                                     context);
     for (const Accelerator& accelerator : kAccelerators) {
-        gtk_application_set_accels_for_action(application, accelerator.action,
-                                              accelerator.keys);
+        gtk_application_set_accels_for_action(application, accelerator.action, accelerator.keys);
     }
 }
 
@@ -123,37 +123,58 @@ void install_window_actions(GtkWindow* window, WebKitWebView* view) {
     const GActionEntry entries[] = {
         {"close",
          [](GSimpleAction*, GVariant*, gpointer v) { gtk_window_close(window_of_view(v)); },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"undo",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_UNDO);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"redo",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_REDO);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"cut",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_CUT);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"copy",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_COPY);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"paste",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_PASTE);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"select-all",
          [](GSimpleAction*, GVariant*, gpointer v) {
              run_editing_command(v, WEBKIT_EDITING_COMMAND_SELECT_ALL);
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"toggle-fullscreen",
          [](GSimpleAction*, GVariant*, gpointer v) {
              GtkWindow* w = window_of_view(v);
@@ -163,10 +184,16 @@ void install_window_actions(GtkWindow* window, WebKitWebView* view) {
                  gtk_window_fullscreen(w);
              }
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"minimize",
          [](GSimpleAction*, GVariant*, gpointer v) { gtk_window_minimize(window_of_view(v)); },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
         {"zoom",
          [](GSimpleAction*, GVariant*, gpointer v) {
              GtkWindow* w = window_of_view(v);
@@ -176,7 +203,10 @@ void install_window_actions(GtkWindow* window, WebKitWebView* view) {
                  gtk_window_maximize(w);
              }
          },
-         nullptr, nullptr, nullptr, {}},
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
     };
     GSimpleActionGroup* group = g_simple_action_group_new();
     g_action_map_add_action_entries(G_ACTION_MAP(group), entries, G_N_ELEMENTS(entries), view);
