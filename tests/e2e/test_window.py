@@ -44,25 +44,24 @@ class PortalWindow(ShellTestCase):
         shell.key("ctrl+w")
         self.assertEqual(shell.wait_exit(), 0)
 
+    def choose_from_menu(self, shell, *keys):
+        """Opens the menu bar with F10 (its first menu, the application menu, opens on its
+        first item) and presses `keys` in the open menus."""
+        shell.key("F10")
+        for key in keys:
+            time.sleep(0.3)
+            shell.key(key, activate=False)
+
     def test_close_window_in_the_file_menu_ends_the_process(self):
         shell = self.start_shell(wait_page="/")
-        # F10 opens the menu bar at its first menu; Right moves to "File", whose first item
-        # is "Close Window".
-        shell.key("F10")
-        time.sleep(0.3)
-        shell.key("Right", activate=False)
-        time.sleep(0.3)
-        shell.key("Return", activate=False)
+        # "File" is the next menu; its first item is "Close Window".
+        self.choose_from_menu(shell, "Right", "Return")
         self.assertEqual(shell.wait_exit(), 0)
 
     def test_quit_in_the_application_menu_ends_the_process(self):
         shell = self.start_shell(wait_page="/")
-        # The application menu opens on "About KELUNA"; "Quit KELUNA" follows.
-        shell.key("F10")
-        time.sleep(0.3)
-        shell.key("Down", activate=False)
-        time.sleep(0.3)
-        shell.key("Return", activate=False)
+        # "About KELUNA", then "Quit KELUNA".
+        self.choose_from_menu(shell, "Down", "Return")
         self.assertEqual(shell.wait_exit(), 0)
 
     def test_closing_the_window_through_the_window_manager_ends_the_process(self):

@@ -5,16 +5,13 @@
 
 #include <string>
 
+#include "parsed.hpp"
 #include "window/bootstrap_script.hpp"
 
 namespace keluna {
 namespace {
 
-url::Url must_parse(std::string_view text) {
-    auto parsed = url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : *url::parse("about:blank");
-}
+using testing_support::must_parse;
 
 // A page as far as the script sees it. URL gives what the `urls` table says for an address,
 // and throws for any other, so each case decides what the engine's parser would have said.

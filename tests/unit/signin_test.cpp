@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "parsed.hpp"
 #include "signin/deep_link.hpp"
 
 namespace keluna {
 namespace {
 
-url::Url must_parse(std::string_view text) {
-    auto parsed = url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : *url::parse("about:blank");
-}
+using testing_support::must_parse;
 
 struct TargetCase {
     const char* portal;
