@@ -75,6 +75,15 @@ class Routing(ShellTestCase):
         self.assertEqual(len(shell.launches()), 1)
         self.assert_page_stays(shell, settle=0)
 
+    def test_forms_aimed_at_a_new_window_are_opened_by_their_url_alone(self):
+        shell = self.start_shell(page="/routing.html")
+        shell.click(self.portal, *center(370))
+        self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/routing.html?q=rooms+for+2"]])
+        shell.click(self.portal, *center(420))
+        self.assertEqual(shell.wait_launches(2)[1], [f"{PORTAL}/routing.html?posted"])
+        self.assert_page_stays(shell)
+        self.assertNotIn("POST", [r["method"] for r in self.portal.requests])
+
     def test_a_frame_on_the_authorisation_path_is_not_loaded(self):
         shell = self.start_shell(page="/frame-host.html")
         self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/auth/v1/authorize?frame=1"]])
