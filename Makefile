@@ -62,6 +62,17 @@ unregister-scheme:
 bench: build
 	$(BUILD_DIR)/bench/keluna_bench
 
+# The start-up/memory probe (the shell against a bare web view) and the deep-link probe, on a
+# virtual desktop with a local page; RUNS=n sets how many runs each makes.
+.PHONY: bench-startup bench-deeplink
+bench-startup: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-minimal-window
+	python3 bench/startup/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
+
+bench-deeplink: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench
+	python3 bench/deeplink/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
+
 package: build
 	cmake --build $(BUILD_DIR) --target package
 

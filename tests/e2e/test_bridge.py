@@ -49,6 +49,8 @@ class Bridge(ShellTestCase):
         self.start_shell(page=f"http://localhost:{PORT}/bridge.html")
         report = self.portal.wait_report("bridge", _host=f"localhost:{PORT}")
         answers = report["answers"]
+        # Its listener was refused, so it hears nothing.
+        self.assertIsNone(answers.pop("heard"))
         for name, answer in answers.items():
             self.assertFalse(answer["ok"], name)
         self.assertEqual(answers["windows.inner_size"]["error"],
