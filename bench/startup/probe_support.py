@@ -1,0 +1,281 @@
+"""What the start-up and deep-link probes share: the probe portal (a local HTTP server that
+stamps every request with time.monotonic() as it arrives), the process tree of a started
+program and its memory, and small statistics helpers.
+
+Standard library only; the virtual desktop (Xvfb, openbox, a session bus) comes from the
+end-to-end harness in tests/e2e.
+"""
+
+import http.server
+import json
+import math
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+PAGE_FILES = os.path.join(HERE, "page")
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402  (Desktop: Xvfb, openbox and a session bus)
+
+Desktop = harness.Desktop
+
+
+def load_probe_settings(build_dir):
+    """The paths and port that CMake wrote for the probes (bench/probes.json in the build)."""
+    path = os.path.join(build_dir, "bench", "probes.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        sys.exit(f"{path} is missing: configure the build first (cmake -S . -B {build_dir})")
+
+
+class ProbePortal:
+    """Serves bench/startup/page and records each request as (arrival time, method, target,
+    body), the time taken with time.monotonic() once the request's headers are read."""
+
+    def __init__(self, port, files=PAGE_FILES):
+        self._records = []
+        self._changed = threading.Condition()
+        portal = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _handle(self):
+                arrived = time.monotonic()
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                with portal._changed:
+                    portal._records.append((arrived, self.command, self.path, body))
+                    portal._changed.notify_all()
+                path = urllib.parse.urlsplit(self.path).path
+                if path.startswith("/__"):
+                    return self._send(204)
+                name = path.lstrip("/") or "index.html"
+                full = os.path.realpath(os.path.join(files, name))
+                if not full.startswith(os.path.realpath(files) + os.sep) or not os.path.isfile(full):
+                    return self._send(404, b"not found", "text/plain")
+                with open(full, "rb") as f:
+                    content = f.read()
+                kind = {"html": "text/html; charset=utf-8", "js": "text/javascript",
+                        "css": "text/css"}.get(name.rsplit(".", 1)[-1], "application/octet-stream")
+                return self._send(200, content, kind)
+
+            def _send(self, status, body=b"", kind=None):
+                self.send_response(status)
+                if kind:
+                    self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                # Every run loads the page afresh, from the network, whatever the cache holds.
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+
+            do_GET = do_POST = do_HEAD = _handle
+
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        try:
+            self._server = Server(("127.0.0.1", port), Handler)
+        except OSError as error:
+            sys.exit(f"port {port} on 127.0.0.1 is taken ({error.strerror}): is another probe "
+                     "running? The probes share the bench build's portal port; run them one at "
+                     "a time")
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+    def mark(self):
+        """A position in the record: wait_for looks only at requests after it."""
+        with self._changed:
+            return len(self._records)
+
+    def wait_for(self, predicate, since=0, timeout=30.0):
+        """The first request after `since` for which predicate(method, target, body) holds, as
+        (arrival time, method, target, body); None after `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for record in self._records[since:]:
+                    if predicate(record[1], record[2], record[3]):
+                        return record
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                self._changed.wait(remaining)
+
+
+def is_load_report(method, target, body):
+    return method == "POST" and target == "/__load"
+
+
+# Processes.
+
+def _parent_map():
+    parents = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: the fields follow the last ")".
+        fields = stat[stat.rfind(b")") + 2:].split()
+        parents[int(name)] = int(fields[1])
+    return parents
+
+
+def process_tree(pid):
+    """`pid` and all its descendants that are alive now, parents first."""
+    children = {}
+    for child, parent in _parent_map().items():
+        children.setdefault(parent, []).append(child)
+    if not os.path.exists(f"/proc/{pid}"):
+        return []
+    tree, queue = [], [pid]
+    while queue:
+        current = queue.pop(0)
+        tree.append(current)
+        queue.extend(sorted(children.get(current, [])))
+    return tree
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def memory_of(pid):
+    """(PSS, USS) of one process in KiB from /proc/<pid>/smaps_rollup; None once it is gone."""
+    values = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                    values[parts[0][:-1]] = int(parts[1])
+    except OSError:
+        return None
+    return values.get("Pss", 0), values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
+
+
+def role_of(name):
+    """The part of a WebKit application a process plays, by its command name."""
+    if name.startswith("WebKitWebProces"):
+        return "web"
+    if name.startswith("WebKitNetworkPr"):
+        return "network"
+    if name.startswith("WebKitGPUProces"):
+        return "gpu"
+    if name in ("bwrap", "xdg-dbus-proxy"):
+        return "sandbox"
+    return None
+
+
+def tree_memory(pid):
+    """The memory of `pid` and its descendants: totals and per role (ui, web, network, gpu,
+    sandbox, other), in KiB, with the number of processes per role."""
+    summary = {"pss": 0, "uss": 0, "roles": {}}
+    for member in process_tree(pid):
+        memory = memory_of(member)
+        if memory is None:
+            continue
+        role = "ui" if member == pid else (role_of(process_name(member)) or "other")
+        entry = summary["roles"].setdefault(role, {"pss": 0, "uss": 0, "count": 0})
+        entry["pss"] += memory[0]
+        entry["uss"] += memory[1]
+        entry["count"] += 1
+        summary["pss"] += memory[0]
+        summary["uss"] += memory[1]
+    return summary
+
+
+def stop_tree(proc, timeout=5.0):
+    """Ends a started program and everything it started: SIGTERM to the program, then SIGKILL to
+    whatever of its tree is still there after `timeout` seconds."""
+    tree = process_tree(proc.pid)
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if proc.poll() is not None and not any(_alive(p) for p in tree if p != proc.pid):
+            return
+        time.sleep(0.02)
+    for member in reversed(tree):
+        try:
+            os.kill(member, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    proc.wait()
+
+
+def _alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            state = f.read().rsplit(b")", 1)[1].split()[0]
+    except OSError:
+        return False
+    return state != b"Z"
+
+
+# Figures.
+
+def load_average():
+    with open("/proc/loadavg", encoding="ascii") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def percentile(values, fraction):
+    """The nearest-rank percentile (fraction in 0..1)."""
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    rank = min(max(math.ceil(fraction * len(ordered)), 1), len(ordered))
+    return ordered[rank - 1]
+
+
+def print_table(header, rows):
+    widths = [max(len(str(row[i])) for row in [header, *rows]) for i in range(len(header))]
+    for number, row in enumerate([header, *rows]):
+        cells = [str(cell).ljust(widths[i]) if i == 0 else str(cell).rjust(widths[i])
+                 for i, cell in enumerate(row)]
+        print("  ".join(cells).rstrip())
+        if number == 0:
+            print("  ".join("-" * w for w in widths))
+
+
+def run_quietly(argv, env, log_path):
+    """Starts `argv` with its output to `log_path`; returns (Popen, start time) with the time
+    taken just before the exec."""
+    log = open(log_path, "ab")
+    started = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    log.close()
+    return proc, started
