@@ -70,7 +70,7 @@ bench-startup: deps $(BUILD_DIR)/CMakeCache.txt
 	python3 bench/startup/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
 
 bench-deeplink: deps $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-link-forwarder
 	python3 bench/deeplink/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
 
 package: build

@@ -20,13 +20,15 @@ gboolean on_signal(gpointer loop) {
     return G_SOURCE_REMOVE;
 }
 
-void on_destroy(GtkWidget*, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); }
+void on_destroy(GtkWidget*, gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
 
 int parse_size(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     return (end != text && *end == '\0' && value > 0 && value < 100000) ? static_cast<int>(value)
-                                                                         : -1;
+                                                                        : -1;
 }
 
 }  // namespace

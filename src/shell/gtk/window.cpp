@@ -1,5 +1,10 @@
 // The window with its web view: size limits in logical units, page scripts for the main frame,
 // and the program's navigation and new-window hooks on WebKit's decisions.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <string_view>
+
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
@@ -146,6 +151,73 @@ int menu_bar_height(GtkWidget* menu_bar, int width) {
     return natural;
 }
 
+// Whether GL on `display` is a software rasteriser (Mesa's llvmpipe, softpipe or swrast,
+// Windows' WARP): only a renderer that names itself so counts; anything else, or no answer,
+// keeps the defaults. GL_RENDERER is read through libepoxy, the loader GTK itself draws with.
+bool gl_is_software(GdkDisplay* display) {
+    g_autoptr(GError) error = nullptr;
+    if (!gdk_display_prepare_gl(display, &error)) {
+        return false;
+    }
+    GObjectPtr<GdkGLContext> context = adopt_object(gdk_display_create_gl_context(display, &error));
+    if (!context || !gdk_gl_context_realize(context.get(), &error)) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto* get_string = reinterpret_cast<GetString*>(dlsym(RTLD_DEFAULT, "epoxy_glGetString"));
+    if (get_string == nullptr || *get_string == nullptr) {
+        return false;
+    }
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    gdk_gl_context_make_current(context.get());
+    const auto* name = reinterpret_cast<const char*>((*get_string)(kGlRenderer));
+    const std::string renderer = name != nullptr ? name : "";
+    gdk_gl_context_clear_current();
+    constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
+                                              "Software Rasterizer", "Basic Render Driver"};
+    return std::ranges::any_of(kSoftware, [&renderer](std::string_view known) {
+        return renderer.find(known) != std::string::npos;
+    });
+}
+
+// The answer kept on the display: absent until decided.
+constexpr char kCpuRenderingKey[] = "keluna-cpu-rendering";
+constexpr int kDrawOnGpu = 1;
+constexpr int kDrawOnCpu = 2;
+
+// Where GL only emulates a GPU on the CPU (virtual and remote X servers, machines or virtual
+// machines without a GPU), GTK's GL renderer and WebKit's accelerated compositing each run a
+// JIT-compiled rasteriser and keep GL buffers: about 75 MiB more in the UI process and 85 MiB
+// more in the web process under Xvfb, and a slower first frame, for no better pictures than
+// drawing on the CPU directly. There the display takes GTK's cairo renderer (named on the
+// display, which GSK consults first, so no process environment is touched) and the web view
+// draws without acceleration. With a GPU both keep their defaults. Decided once per display.
+bool draw_on_cpu(GdkDisplay* display) {
+    if (gpointer known = g_object_get_data(G_OBJECT(display), kCpuRenderingKey)) {
+        return GPOINTER_TO_INT(known) == kDrawOnCpu;
+    }
+    const bool cpu = gl_is_software(display);
+    g_object_set_data(G_OBJECT(display), kCpuRenderingKey,
+                      GINT_TO_POINTER(cpu ? kDrawOnCpu : kDrawOnGpu));
+    if (cpu && g_object_get_data(G_OBJECT(display), "gsk-renderer") == nullptr) {
+        g_object_set_data(G_OBJECT(display), "gsk-renderer", const_cast<char*>("cairo"));
+    }
+    return cpu;
+}
+
+// The engine's settings for a window on one portal, before its first load.
+void configure_engine(WebKitWebView* view) {
+    // One site's pages rather than the web at large: WebKit's cache model for browsing
+    // documents keeps the back/forward cache and a disk cache (at most 75 MB rather than 500),
+    // and holds less decoded data of resources that no page uses.
+    webkit_web_context_set_cache_model(webkit_web_view_get_context(view),
+                                       WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    if (draw_on_cpu(gtk_widget_get_display(GTK_WIDGET(view)))) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+}
+
 }  // namespace
 
 Result<std::shared_ptr<WindowRecord>> create_window(
@@ -177,6 +249,15 @@ Result<std::shared_ptr<WindowRecord>> create_window(
 
     record->view = ref_object(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr)));
+    configure_engine(record->view.get());
+    g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
+                     record.get());
+    g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
+    // The first load starts the web and network processes: it goes first, and the window is
+    // built while they start.
+    const std::string start(description.start_address.href());
+    webkit_web_view_load_uri(record->view.get(), start.c_str());
+
     record->window = ref_object(GTK_WINDOW(gtk_window_new()));
     GtkWindow* window = record->window.get();
     GtkWidget* view = GTK_WIDGET(record->view.get());
@@ -204,13 +285,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
 
     install_window_actions(window, record->view.get());
 
-    g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
-                     record.get());
-    g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), record.get());
-
-    const std::string start(description.start_address.href());
-    webkit_web_view_load_uri(record->view.get(), start.c_str());
     return record;
 }
 
