@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 # Build and run-time dependencies, all from Debian 12.
 PACKAGES := build-essential dpkg-dev cmake pkg-config \
-	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev \
+	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \
 	desktop-file-utils appstream librsvg2-bin icnsutils file

@@ -209,6 +209,14 @@ def check_install(args):
             fails.check((prefix / relative).is_file(), f"not installed: {relative}")
         if with_binary:
             fails.check(os.access(prefix / "bin/keluna", os.X_OK), "bin/keluna is not executable")
+            # The executable loads its GTK backend through its run path.
+            dynamic = run("readelf", "-d", prefix / "bin/keluna").stdout
+            runpath = re.search(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", dynamic)
+            if fails.check(runpath, "bin/keluna has no run path for its GTK backend"):
+                folders = [Path(entry.replace("$ORIGIN", str(prefix / "bin")))
+                           for entry in runpath.group(1).split(":") if entry]
+                fails.check(any((folder / "keluna-gtk.so").is_file() for folder in folders),
+                            f"keluna-gtk.so is not in the run path {runpath.group(1)}")
         for size, name in THEME_ICONS.items():
             icon = prefix / f"share/icons/hicolor/{size}/apps/{args.app_id}.png"
             if icon.is_file():
@@ -244,6 +252,8 @@ def check_deb(args):
             fails.check(f"usr/{relative}" in entries, f"the package lacks /usr/{relative}")
         fails.check(entries.get("usr/bin/keluna", "").startswith("-rwxr-xr-x"),
                     "/usr/bin/keluna is not an executable file")
+        fails.check(any(name.startswith("usr/lib") and name.endswith("/keluna/keluna-gtk.so")
+                        for name in entries), "the package lacks the GTK backend keluna-gtk.so")
 
         def field(name):
             return run("dpkg-deb", "-f", deb, name).stdout.strip()

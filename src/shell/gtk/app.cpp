@@ -3,13 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "shell/fatal.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
+#include "shell/gtk/module.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -23,27 +22,6 @@ bool is_valid_scheme(std::string_view scheme) {
     });
 }
 
-// The arguments the system started the process with (links from the desktop file's %u among
-// them). They belong to the shell's delivery of links, not to the program.
-std::vector<std::string> process_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = all.find('\0', start);
-        arguments.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    if (arguments.empty()) {
-        arguments.emplace_back("keluna");
-    }
-    return arguments;
-}
-
 class Runner final : public Application {
 public:
     explicit Runner(std::shared_ptr<ShellApp> app) : app_(std::move(app)) {}
@@ -55,8 +33,9 @@ private:
 
 }  // namespace
 
-ShellApp::ShellApp(Builder::Parts parts, Context context)
+ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments)
     : parts_(parts),
+      arguments_(std::move(arguments)),
       settings_(std::move(context.settings)),
       package_(std::move(context.package_info)) {}
 
@@ -96,13 +75,12 @@ Status ShellApp::initialise() {
 }
 
 int ShellApp::run() {
-    std::vector<std::string> arguments = process_arguments();
     std::vector<char*> argv;
-    for (std::string& argument : arguments) {
+    for (std::string& argument : arguments_) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    return g_application_run(G_APPLICATION(application_.get()), static_cast<int>(arguments.size()),
+    return g_application_run(G_APPLICATION(application_.get()), static_cast<int>(arguments_.size()),
                              argv.data());
 }
 
@@ -193,20 +171,21 @@ Result<EventId> ShellApp::on_open_url(EventHandler handler) {
     return events_.listen(kDeepLinkEvent, std::nullopt, std::move(handler));
 }
 
-Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
-    auto app = std::make_shared<ShellApp>(parts, std::move(context));
-    if (Status status = app->initialise(); !status) {
-        return status.error();
-    }
-    return std::unique_ptr<Application>(std::make_unique<Runner>(std::move(app)));
-}
-
 }  // namespace keluna::shell::gtk
 
-namespace keluna::shell {
-
-Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
-    return gtk::build_application(parts, std::move(context));
+// The module's one exported symbol.
+extern "C" __attribute__((visibility("default"))) void keluna_gtk_build_application(
+    const keluna::shell::Builder::Parts& parts, keluna::shell::Context& context,
+    std::vector<std::string>& arguments,
+    keluna::shell::Result<std::unique_ptr<keluna::shell::Application>>& result) {
+    using namespace keluna::shell;
+    auto app = std::make_shared<gtk::ShellApp>(parts, std::move(context), std::move(arguments));
+    if (Status status = app->initialise(); !status) {
+        result = status.error();
+        return;
+    }
+    result = std::unique_ptr<Application>(std::make_unique<gtk::Runner>(std::move(app)));
 }
 
-}  // namespace keluna::shell
+static_assert(
+    std::is_same_v<decltype(&keluna_gtk_build_application), keluna::shell::gtk::ModuleEntry>);

@@ -50,7 +50,7 @@ void set_window_icon(GtkWindow* window, WindowIcon icon);
 
 class ShellApp final : public App, public DeepLinks, public std::enable_shared_from_this<ShellApp> {
 public:
-    ShellApp(Builder::Parts parts, Context context);
+    ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments);
     ~ShellApp() override;
 
     Status initialise();
@@ -81,6 +81,7 @@ private:
                         gpointer self);
 
     Builder::Parts parts_;
+    std::vector<std::string> arguments_;
     Settings settings_;
     PackageInfo package_;
     EventBus events_;

@@ -1,6 +1,6 @@
 // The window with its web view: size limits in logical units, page scripts for the main frame,
 // and the program's navigation and new-window hooks on WebKit's decisions.
-#include <dlfcn.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <string_view>
@@ -163,14 +163,8 @@ bool gl_is_software(GdkDisplay* display) {
     if (!context || !gdk_gl_context_realize(context.get(), &error)) {
         return false;
     }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto* get_string = reinterpret_cast<GetString*>(dlsym(RTLD_DEFAULT, "epoxy_glGetString"));
-    if (get_string == nullptr || *get_string == nullptr) {
-        return false;
-    }
-    constexpr unsigned int kGlRenderer = 0x1F01;
     gdk_gl_context_make_current(context.get());
-    const auto* name = reinterpret_cast<const char*>((*get_string)(kGlRenderer));
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name != nullptr ? name : "";
     gdk_gl_context_clear_current();
     constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
