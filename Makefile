@@ -34,8 +34,11 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test through CTest; then the URL parser's conformance figures on the shared data.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && grep -h -E '^[^ ]+\.json: [0-9]+ passed' Testing/Temporary/LastTest.log \
+	  | sed 's/^/url conformance: /' | sort -u || echo "url conformance: data not found, skipped"
 
 # The shell on the offline demo portal (in a virtual X server, with a screenshot, where there
 # is no display).
