@@ -133,8 +133,7 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 }
 
 Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription description) {
-    auto record =
-        create_window(*this, application_.get(), std::move(description), facility_scripts_);
+    auto record = create_window(*this, std::move(description), facility_scripts_);
     if (!record) {
         return record.error();
     }

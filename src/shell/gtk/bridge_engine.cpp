@@ -25,14 +25,6 @@ Json text_or_null(const char* text) {
     return text == nullptr ? Json(nullptr) : Json(text);
 }
 
-GdkToplevelState toplevel_state(GtkWindow* window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
-        return static_cast<GdkToplevelState>(0);
-    }
-    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
-}
-
 int scale_of(GtkWindow* window) {
     return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
 }

@@ -29,12 +29,14 @@ struct WindowRecord {
 // Builds the native window for `description` and connects its signals; the record is handed
 // to the app, which keeps it until the window is destroyed.
 Result<std::shared_ptr<WindowRecord>> create_window(
-    ShellApp& app, GtkApplication* application, WindowDescription description,
-    const std::vector<PageScript>& facility_scripts);
+    ShellApp& app, WindowDescription description, const std::vector<PageScript>& facility_scripts);
 
 // The script bridge of one web view: its script in an isolated world for the main frame and
 // the message handler that answers its requests. Called before the web view is created.
 void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager* content);
+
+// The window's state as the windowing system reports it; none before it is shown.
+GdkToplevelState toplevel_state(GtkWindow* window);
 
 // A handle on a window record: it does not keep the window alive.
 std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record);

@@ -70,14 +70,6 @@ void on_window_destroy(GtkWidget*, gpointer record_pointer) {
     record->app->forget_window(record);  // may free the record
 }
 
-GdkToplevelState toplevel_state(GtkWindow* window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
-        return static_cast<GdkToplevelState>(0);
-    }
-    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
-}
-
 class WindowHandle final : public Window {
 public:
     explicit WindowHandle(std::weak_ptr<WindowRecord> record) : record_(std::move(record)) {}
@@ -214,9 +206,16 @@ void configure_engine(WebKitWebView* view) {
 
 }  // namespace
 
+GdkToplevelState toplevel_state(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
+        return static_cast<GdkToplevelState>(0);
+    }
+    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
+}
+
 Result<std::shared_ptr<WindowRecord>> create_window(
-    ShellApp& app, GtkApplication*, WindowDescription description,
-    const std::vector<PageScript>& facility_scripts) {
+    ShellApp& app, WindowDescription description, const std::vector<PageScript>& facility_scripts) {
     auto record = std::make_shared<WindowRecord>();
     record->app = &app;
     record->label = description.label;
