@@ -37,8 +37,10 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 # Every test through CTest; then the URL parser's conformance figures on the shared data.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@cd $(BUILD_DIR) && grep -h -E '^[^ ]+\.json: [0-9]+ passed' Testing/Temporary/LastTest.log \
-	  | sed 's/^/url conformance: /' | sort -u || echo "url conformance: data not found, skipped"
+	@cd $(BUILD_DIR) && figures=$$(grep -h -E '^[^ ]+\.json: [0-9]+ passed' \
+	  Testing/Temporary/LastTest.log | sort -u); \
+	if [ -n "$$figures" ]; then echo "$$figures" | sed 's/^/url conformance: /'; \
+	else echo "url conformance: no data next to the project (../shared/conformance/url), skipped"; fi
 
 # The shell on the offline demo portal (in a virtual X server, with a screenshot, where there
 # is no display).
