@@ -43,8 +43,9 @@ test: build
 	else echo "url conformance: no data next to the project (../shared/conformance/url), skipped"; fi
 
 # The shell on the offline demo portal (in a virtual X server, with a screenshot, where there
-# is no display).
-run: build
+# is no display). Builds the demo shell and its GTK module only, not the tests.
+run: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-demo
 	python3 demo/run.py --shell $(BUILD_DIR)/keluna-demo --screenshot $(BUILD_DIR)/keluna-demo.png
 
 # Lets the browser hand sign-in callbacks (com.solvanta.keluna://...) to the demo build, for the
