@@ -1,0 +1,84 @@
+#include "shell/message_text.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "url/utf8.hpp"
+
+namespace keluna::shell {
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or nothing.
+std::optional<std::size_t> sequence_length(std::string_view text) {
+    std::size_t bad = 0;
+    const std::size_t length = url::detail::utf8_sequence(text, 0, bad);
+    return length == 0 ? std::nullopt : std::optional<std::size_t>(length);
+}
+
+bool is_control(std::string_view character) {
+    const auto lead = static_cast<std::uint8_t>(character[0]);
+    if (lead < 0x20 || lead == 0x7F) {
+        return true;
+    }
+    // C1 controls, U+0080 to U+009F, including the next-line character.
+    return lead == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0;
+}
+
+}  // namespace
+
+std::string cut_for_message(std::string_view text) {
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t kept_before_last = 0;  // bytes of `out` holding the first limit - 1 characters
+    while (!text.empty() && characters <= kMessageTextLimit) {
+        if (characters == kMessageTextLimit - 1) {
+            kept_before_last = out.size();
+        }
+        const auto length = sequence_length(text);
+        const std::string_view character = text.substr(0, length.value_or(1));
+        out += length && !is_control(character) ? character : kReplacement;
+        text.remove_prefix(character.size());
+        ++characters;
+    }
+    if (characters > kMessageTextLimit) {
+        out.resize(kept_before_last);
+        out += kEllipsis;
+    }
+    return out;
+}
+
+std::string url_for_message(const url::Url& target) {
+    std::string text(target.scheme());
+    text += ':';
+    if (const auto host = target.host()) {
+        text += "//";
+        text += *host;
+        if (const auto port = target.port()) {
+            text += ':';
+            text += std::to_string(*port);
+        }
+    } else if (!target.has_opaque_path() && target.pathname().starts_with("//")) {
+        // As the serialisation writes it, so that the path is not read as a host.
+        text += "/.";
+    }
+    text += target.pathname();
+    return cut_for_message(text);
+}
+
+std::string text_for_message(std::string_view text) {
+    text = text.substr(0, text.find_first_of("?#"));
+    std::string kept(text);
+    if (const auto authority = kept.find("//"); authority != std::string::npos) {
+        const auto end = kept.find('/', authority + 2);
+        const auto at = kept.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at != std::string::npos && at > authority) {
+            kept.erase(authority + 2, at + 1 - (authority + 2));
+        }
+    }
+    return cut_for_message(kept);
+}
+
+}  // namespace keluna::shell

@@ -1,0 +1,28 @@
+// How messages on standard error name URLs and other outside text: enough to tell what was
+// meant, never a secret it carries (sign-in codes and tokens travel in queries and fragments,
+// passwords in the user info), and never more than one short line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace keluna::shell {
+
+// Longest text a message gives for one URL or argument, in characters, the ellipsis included.
+inline constexpr std::size_t kMessageTextLimit = 512;
+
+// The URL without user name, password, query and fragment: scheme, host, port and path.
+[[nodiscard]] std::string url_for_message(const url::Url& target);
+
+// Outside text that may not be a URL (an argument of a start): everything from the first "?" or
+// "#" on is left out, and so is the user info of an authority ("//user:secret@host").
+[[nodiscard]] std::string text_for_message(std::string_view text);
+
+// Cuts `text` (UTF-8) to kMessageTextLimit characters, the last being "…" when it was cut, and
+// replaces control characters and ill-formed bytes so that it stays one line.
+[[nodiscard]] std::string cut_for_message(std::string_view text);
+
+}  // namespace keluna::shell
