@@ -171,3 +171,28 @@ BENCHMARK(BM_UrlParseSerialize_Shell);
 BENCHMARK(BM_UrlParseSerialize_Conformance);
 
 }  // namespace
+
+namespace {
+
+// A host of many short non-ASCII labels: "http://" then "é." repeated to state.range(0) bytes.
+// Refused (the name is longer than any resolver takes) after one linear pass; the figure to
+// watch is the time per byte, which must not grow with the length.
+void BM_UrlParse_PathologicalHost(benchmark::State& state) {
+    std::string input = "http://";
+    while (input.size() + 3 <= static_cast<std::size_t>(state.range(0)))
+        input += "\xC3\xA9.";
+    for (auto _ : state) {
+        auto url = keluna::url::parse(input);
+        benchmark::DoNotOptimize(url);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(input.size()));
+}
+
+BENCHMARK(BM_UrlParse_PathologicalHost)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

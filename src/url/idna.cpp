@@ -3,7 +3,6 @@
 #include <unicode/uidna.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 #include "url/ascii.hpp"
@@ -50,32 +49,31 @@ constexpr std::uint32_t kLenientIgnored =
 
 std::optional<std::string> unicode_to_ascii(std::string_view domain, bool strict) {
     const UIDNA* idna = uts46(strict);
-    if (idna == nullptr ||
-        domain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
+    // Deviation from the URL Standard, which puts no bound on a domain: a name longer than
+    // kMaxIdnaInputBytes is refused here, before ICU sees it. ICU's whole-name conversion costs
+    // time quadratic in the number of labels (about 7 s for 1 MB of "é."), and no resolver takes
+    // a name of more than 255 octets, whose Unicode form is at most 4 bytes a character.
+    if (idna == nullptr || domain.size() > kMaxIdnaInputBytes) {
         return std::nullopt;
     }
-    std::string result(domain.size() * 2 + 64, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        const std::int32_t length = uidna_nameToASCII_UTF8(
-            idna, domain.data(), static_cast<std::int32_t>(domain.size()), result.data(),
-            static_cast<std::int32_t>(result.size()), &info, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
-            result.assign(static_cast<std::size_t>(length), '\0');
-            continue;
-        }
-        if (U_FAILURE(status))
-            return std::nullopt;
-        std::uint32_t errors = info.errors;
-        if (!strict)
-            errors &= ~kLenientIgnored;
-        if (errors != 0)
-            return std::nullopt;
-        result.resize(static_cast<std::size_t>(length));
-        return result;
-    }
-    return std::nullopt;
+    // One call suffices. UTS #46 mapping makes at most 6 code points of one byte of UTF-8
+    // (U+FDFA: 3 bytes, 18 code points); below the cap, a Punycode delta is under 36^10 / 2, so
+    // no code point takes more than 10 characters; labels add "xn--" and the dots stay.
+    std::string result(domain.size() * kMaxIdnaExpansion + 64, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const std::int32_t length = uidna_nameToASCII_UTF8(
+        idna, domain.data(), static_cast<std::int32_t>(domain.size()), result.data(),
+        static_cast<std::int32_t>(result.size()), &info, &status);
+    if (U_FAILURE(status) || length < 0 || static_cast<std::size_t>(length) > result.size())
+        return std::nullopt;  // a buffer overflow included, though the bound above rules it out
+    std::uint32_t errors = info.errors;
+    if (!strict)
+        errors &= ~kLenientIgnored;
+    if (errors != 0)
+        return std::nullopt;
+    result.resize(static_cast<std::size_t>(length));
+    return result;
 }
 
 }  // namespace detail

@@ -83,6 +83,12 @@ public:
     void set_query(std::optional<std::string_view> value);
     void set_fragment(std::optional<std::string_view> value);
 
+    // Checks the representation against the serialisation (offsets in range and in order, each
+    // delimiter where the layout puts it, the scheme's type, the path marker, the port): the
+    // first inconsistency found, or nullopt. For tests and fuzzing; a Url that parse() or a
+    // setter made always passes.
+    [[nodiscard]] std::optional<std::string> validate() const;
+
     friend bool operator==(const Url& a, const Url& b) noexcept { return a.href() == b.href(); }
 
 private:

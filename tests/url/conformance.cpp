@@ -311,8 +311,15 @@ void expect(std::vector<std::string>& problems, std::string_view field, std::str
     }
 }
 
+// Every URL the runner sees must also be consistent inside.
+void expect_valid(std::vector<std::string>& problems, const Url& url) {
+    if (const auto problem = url.validate())
+        problems.push_back("inconsistent layout (" + *problem + ") in " + as_json(url.href()));
+}
+
 // Compares every attribute the case gives with the URL's getter.
 void expect_attributes(std::vector<std::string>& problems, const Url& url, const json& expected) {
+    expect_valid(problems, url);
     for (const auto& [key, value] : expected.items()) {
         std::string actual;
         if (key == "href") {
@@ -478,6 +485,7 @@ void run_host_cases(const json& data, bool generated, Report& report) {
             } else if (!url) {
                 problems.push_back("failed to parse, expected host " + output.dump());
             } else {
+                expect_valid(problems, *url);
                 const auto& want = output.get_ref<const std::string&>();
                 expect(problems, "host", url->host_and_port(), want);
                 expect(problems, "hostname", url->hostname(), want);
@@ -496,6 +504,7 @@ void run_host_cases(const json& data, bool generated, Report& report) {
             } else {
                 url->set_host(input);
             }
+            expect_valid(problems, *url);
             const std::string actual(hostname ? std::string(url->hostname())
                                               : url->host_and_port());
             expect(problems, hostname ? "hostname" : "host", actual,

@@ -134,6 +134,8 @@ std::string reassemble(const Url& url) {
 
 void check_invariants(const Url& url, std::string_view what) {
     const std::string_view href = url.href();
+    const auto problem = url.validate();
+    ASSERT_FALSE(problem.has_value()) << what << ": " << *problem << ": " << href;
     for (char c : href) {
         // Printable ASCII; spaces only stay in opaque paths.
         ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
