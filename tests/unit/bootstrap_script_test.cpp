@@ -74,10 +74,12 @@ private:
 TEST(PageBootstrapScript, WritesTheMarkerAsCompactJson) {
     const std::string script =
         page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"));
-    EXPECT_NE(script.find(R"(Object.freeze({"platform":"linux","version":"0.1.0"}))"),
-              std::string::npos)
+    // window/bootstrap.js applied to the marker and the home host.
+    EXPECT_TRUE(script.starts_with("(" + std::string(page_bootstrap_function()) + ")("));
+    EXPECT_TRUE(
+        script.ends_with(R"(({"platform":"linux","version":"0.1.0"}, "keluna.solvanta.com");)"
+                         "\n"))
         << script;
-    EXPECT_NE(script.find(R"(const homeHost = "keluna.solvanta.com";)"), std::string::npos);
 }
 
 TEST(PageBootstrapScript, HomeHostCarriesOnlyANonDefaultPort) {

@@ -1,5 +1,6 @@
 // The page scripts of the script bridge and of the link-opening facility, and the names they
-// share with the shell.
+// share with the shell. The scripts are the files in scripts/, compiled in at build time
+// (cmake/page_scripts.cmake).
 //
 // What a page sees: one global function, neither enumerable, writable nor configurable,
 //
@@ -23,16 +24,19 @@ inline constexpr std::string_view kEntryPointName = "__KELUNA_INVOKE__";
 // The message handler, registered in the bridge's own script world only.
 inline constexpr char kBridgeHandlerName[] = "kelunaBridge";
 
-// Runs in the bridge's script world (top frame, document start): takes the entry point's
-// requests from the DOM, posts them to the shell with the document's URL, and hands the
-// answers and event deliveries back to the page. Defines __kelunaBridgeDeliver(document,
-// detail) in its world, which the shell calls to deliver an event.
+// scripts/bridge_world.js: runs in the bridge's script world (top frame, document start):
+// takes the entry point's requests from the DOM, posts them to the shell with the document's
+// URL, and hands the answers and event deliveries back to the page. Defines
+// __kelunaBridgeDeliver(document, detail) in its world, which the shell calls to deliver an
+// event.
 [[nodiscard]] std::string_view bridge_world_script() noexcept;
 
-// Runs in the page's world (top frame, document start): defines the entry point.
+// scripts/page_entry.js: runs in the page's world (top frame, document start): defines the
+// entry point.
 [[nodiscard]] std::string_view page_entry_script() noexcept;
 
-// The link-opening facility's page script (page world, top frame, document start).
+// scripts/link_opener.js: the link-opening facility's page script (page world, top frame,
+// document start).
 [[nodiscard]] std::string_view link_opener_script() noexcept;
 
 }  // namespace keluna::shell::gtk

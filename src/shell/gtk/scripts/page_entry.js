@@ -1,0 +1,123 @@
+// The bridge's entry point: runs in the page's world (top frame, document start) and defines
+// __KELUNA_INVOKE__(name, args) → Promise, which sends a request through the document to the
+// bridge's own script (bridge_world.js) and settles with its answer.
+(() => {
+  "use strict";
+  const doc = document;
+  const addListener = EventTarget.prototype.addEventListener;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Custom = CustomEvent;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const PromiseType = Promise;
+  const ErrorType = Error;
+  const TypeErrorType = TypeError;
+  const assign = Object.assign;
+  const isArray = Array.isArray;
+  const dictionary = (entries) => assign(Object.create(null), entries);
+
+  // Requests that register a listener: their "handler" stays in the page.
+  const registers = dictionary({ "events.listen": true, "application.add_listener": true });
+  // Requests that end a listener by its "id".
+  const releases = dictionary({
+    "events.unlisten": true,
+    "application.remove_listener": true,
+    "resources.release": true,
+  });
+
+  const pending = dictionary({});
+  const handlers = dictionary({});
+  let nextId = 1;
+
+  const readDetail = (event) => {
+    if (typeof event.detail !== "string") {
+      return undefined;
+    }
+    try {
+      const value = parse(event.detail);
+      return value !== null && typeof value === "object" ? value : undefined;
+    } catch {
+      return undefined;
+    }
+  };
+
+  addListener.call(doc, "keluna-bridge-answer", (event) => {
+    const answer = readDetail(event);
+    const call = answer === undefined ? undefined : pending[answer.id];
+    if (call === undefined) {
+      return;
+    }
+    delete pending[answer.id];
+    if (answer.ok !== true) {
+      call.reject(new ErrorType(String(answer.error)));
+      return;
+    }
+    if (call.handler !== undefined) {
+      handlers[answer.value] = call.handler;
+    }
+    if (call.releases !== undefined) {
+      delete handlers[call.releases];
+    }
+    call.resolve(answer.value);
+  });
+
+  addListener.call(doc, "keluna-bridge-event", (event) => {
+    const delivery = readDetail(event);
+    const handler = delivery === undefined ? undefined : handlers[delivery.listener];
+    if (typeof handler !== "function") {
+      return;
+    }
+    try {
+      handler({ event: delivery.event, id: delivery.listener, payload: delivery.payload });
+    } catch (error) {
+      queueMicrotask(() => {
+        throw error;
+      });
+    }
+  });
+
+  const invoke = (name, args) =>
+    new PromiseType((resolve, reject) => {
+      if (typeof name !== "string") {
+        reject(new TypeErrorType("the request name must be a string"));
+        return;
+      }
+      let sent = args === undefined || args === null ? {} : args;
+      if (typeof sent !== "object" || isArray(sent)) {
+        reject(new TypeErrorType(`request "${name}": the arguments must be an object`));
+        return;
+      }
+      let handler;
+      if (registers[name] === true) {
+        handler = sent.handler;
+        if (typeof handler !== "function") {
+          reject(new TypeErrorType(`request "${name}" needs a handler function`));
+          return;
+        }
+        sent = assign({}, sent);
+        delete sent.handler;
+      }
+      let detail;
+      const id = nextId++;
+      try {
+        detail = stringify({ id, name, args: sent });
+      } catch (error) {
+        reject(new TypeErrorType(`request "${name}": the arguments are not JSON: ${error}`));
+        return;
+      }
+      pending[id] = {
+        resolve,
+        reject,
+        handler,
+        releases: releases[name] === true ? sent.id : undefined,
+      };
+      dispatch.call(doc, new Custom("keluna-bridge-request", { detail }));
+    });
+
+  Object.defineProperty(window, "__KELUNA_INVOKE__", {
+    value: invoke,
+    enumerable: false,
+    writable: false,
+    configurable: false,
+  });
+})();
