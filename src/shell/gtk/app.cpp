@@ -155,6 +155,13 @@ std::unique_ptr<Window> ShellApp::find_window(std::string_view label) {
     return nullptr;
 }
 
+WebKitNetworkSession* ShellApp::network_session() {
+    if (!network_session_) {
+        network_session_ = create_network_session(settings_);
+    }
+    return network_session_.get();
+}
+
 void ShellApp::forget_window(const WindowRecord* record) {
     std::erase_if(windows_, [record](const auto& r) { return r.get() == record; });
 }

@@ -24,6 +24,13 @@ struct WindowRecord {
     GObjectPtr<WebKitWebView> view;
     NavigationHook navigation_hook = nullptr;
     NewWindowHook new_window_hook = nullptr;
+    // Under the menu bar, bars that push the page down (the find bar, notices); both widgets
+    // belong to the window.
+    GtkBox* bars = nullptr;
+    // Holds the web view, and indicators over the page that leave its size unchanged.
+    GtkOverlay* overlay = nullptr;
+    // The window's "win" actions: the menu's, and those each feature adds for itself.
+    GObjectPtr<GSimpleActionGroup> actions;
 };
 
 // Builds the native window for `description` and connects its signals; the record is handed
@@ -45,7 +52,20 @@ std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record);
 GObjectPtr<GMenuModel> build_menu_model(const Settings& settings);
 void install_app_actions(GtkApplication* application, const Settings& settings,
                          const PackageInfo& package);
-void install_window_actions(GtkWindow* window, WebKitWebView* view);
+void install_window_actions(WindowRecord& record);
+
+// The persistent website data of one application: cookies, storage and the HTTP cache in the
+// user's folders for it.
+GObjectPtr<WebKitNetworkSession> create_network_session(const Settings& settings);
+
+// The window's features, each attached once by create_window after the web view and the
+// layout exist. Each keeps its state on the window and adds its own "win" actions.
+void attach_load_recovery(WindowRecord& record, const Settings& settings);
+void attach_load_progress(WindowRecord& record);
+void attach_page_controls(WindowRecord& record);
+void attach_zoom(WindowRecord& record, const Settings& settings);
+void attach_find_bar(WindowRecord& record);
+void attach_printing(WindowRecord& record);
 
 // Sets the window's icon from 32 × 32 RGBA pixels where the windowing system takes one.
 void set_window_icon(GtkWindow* window, WindowIcon icon);
@@ -69,6 +89,9 @@ public:
     Result<EventId> on_open_url(EventHandler handler) override;
 
     EventBus& events() { return events_; }
+    // The one network session of the application, created on first use and given to every
+    // web view: website data and cache persist in the user's folders.
+    WebKitNetworkSession* network_session();
     GMenuModel* menu_model() const { return menu_.get(); }
     void forget_window(const WindowRecord* record);
 
@@ -89,6 +112,7 @@ private:
     EventBus events_;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<GMenuModel> menu_;
+    GObjectPtr<WebKitNetworkSession> network_session_;
     std::vector<PageScript> facility_scripts_;
     std::vector<std::shared_ptr<WindowRecord>> windows_;
     std::uint64_t next_bridge_world_ = 1;

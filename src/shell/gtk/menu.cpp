@@ -1,49 +1,139 @@
 // The application menu: the standard menus and items, their actions on the window and its web
-// view, and the platform's usual accelerators.
+// view, and the platform's usual accelerators. The menus, the window's own actions and the
+// keys are tables; the features of the window add their actions themselves (each in its file).
+#include <array>
 #include <string>
+#include <string_view>
 
+#include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
 
-struct Accelerator {
+// How an item's keys are bound. The page hears its keys first, as a browser tab would: the
+// editing keys typed in the page go to the page's handlers and the engine's own editing, so
+// they are shown in the menu but never bound as accelerators (GTK runs those before the web
+// view sees the key). The other keys are the shell's.
+enum class Keys { shell, page_first };
+
+// One row per item, in menu order: a new menu starts where the title changes, a new section
+// where the section number does. A row without a label is an empty menu. Items are only ever
+// added after the standard ones, so these keep their texts and places.
+struct Item {
+    const char* menu;  // kApplicationMenu: titled with the product name
+    int section;
+    const char* label;  // "{}" stands for the product name
     const char* action;
-    const char* keys[3];
+    std::array<const char*, 4> keys;
+    Keys binding = Keys::shell;
 };
 
-constexpr Accelerator kAccelerators[] = {
-    {"app.quit", {"<Primary>q", nullptr}},
-    {"win.close", {"<Primary>w", nullptr}},
-    {"win.undo", {"<Primary>z", nullptr}},
-    {"win.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
-    {"win.cut", {"<Primary>x", nullptr}},
-    {"win.copy", {"<Primary>c", nullptr}},
-    {"win.paste", {"<Primary>v", nullptr}},
-    {"win.select-all", {"<Primary>a", nullptr}},
-    {"win.toggle-fullscreen", {"F11", nullptr}},
-    {"win.minimize", {"<Primary>m", nullptr}},
+constexpr const char* kApplicationMenu = "";
+
+constexpr Item kMenuItems[] = {
+    {kApplicationMenu, 0, "About {}", "app.about", {}},
+    {kApplicationMenu, 1, "Quit {}", "app.quit", {"<Primary>q"}},
+    {"File", 0, "Close Window", "win.close", {"<Primary>w"}},
+    {"File", 1, "Print…", "win.print", {"<Primary>p"}},
+    {"Edit", 0, "Undo", "win.undo", {"<Primary>z"}, Keys::page_first},
+    {"Edit", 0, "Redo", "win.redo", {"<Primary><Shift>z"}, Keys::page_first},
+    {"Edit", 1, "Cut", "win.cut", {"<Primary>x"}, Keys::page_first},
+    {"Edit", 1, "Copy", "win.copy", {"<Primary>c"}, Keys::page_first},
+    {"Edit", 1, "Paste", "win.paste", {"<Primary>v"}, Keys::page_first},
+    {"Edit", 1, "Select All", "win.select-all", {"<Primary>a"}, Keys::page_first},
+    {"Edit", 2, "Find…", "win.find", {"<Primary>f"}},
+    {"View", 0, "Toggle Full Screen", "win.toggle-fullscreen", {"F11"}},
+    {"View", 1, "Reload", "win.reload", {"<Primary>r", "F5"}},
+    {"View", 2, "Zoom In", "win.zoom-in", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
+    {"View", 2, "Zoom Out", "win.zoom-out", {"<Primary>minus", "<Primary>KP_Subtract"}},
+    {"View", 2, "Actual Size", "win.zoom-reset", {"<Primary>0", "<Primary>KP_0"}},
+    {"Window", 0, "Minimize", "win.minimize", {"<Primary>m"}},
+    {"Window", 0, "Zoom", "win.zoom", {}},
+    {"Window", 1, "Close Window", "win.close", {"<Primary>w"}},
+    {"Help", 0, nullptr, nullptr, {}},
 };
 
-GMenu* section(std::initializer_list<std::pair<std::string, const char*>> items) {
-    GMenu* menu = g_menu_new();
-    for (const auto& [label, action] : items) {
-        g_menu_append(menu, label.c_str(), action);
+// Keys without a menu item.
+constexpr Item kUnlistedKeys[] = {
+    {nullptr, 0, nullptr, "win.back", {"<Alt>Left", "Back"}},
+    {nullptr, 0, nullptr, "win.forward", {"<Alt>Right", "Forward"}},
+};
+
+std::string with_name(std::string_view text, std::string_view name) {
+    std::string out(text);
+    if (auto at = out.find("{}"); at != std::string::npos) {
+        out.replace(at, 2, name);
     }
-    return menu;
+    return out;
 }
 
-void append_submenu(GMenu* bar, const char* title, std::initializer_list<GMenu*> sections) {
-    GMenu* submenu = g_menu_new();
-    for (GMenu* part : sections) {
-        g_menu_append_section(submenu, nullptr, G_MENU_MODEL(part));
-        g_object_unref(part);
+GMenuItem* menu_item(const Item& item, const std::string& name) {
+    GMenuItem* entry = g_menu_item_new(with_name(item.label, name).c_str(), item.action);
+    if (item.binding == Keys::page_first && item.keys[0] != nullptr) {
+        // Shown beside the item only: the key itself reaches the page.
+        g_menu_item_set_attribute(entry, "accel", "s", item.keys[0]);
     }
-    g_menu_append_submenu(bar, title, G_MENU_MODEL(submenu));
-    g_object_unref(submenu);
+    return entry;
 }
 
+// The editing items' commands for the engine, by action name.
+constexpr std::pair<std::string_view, const char*> kEditingCommands[] = {
+    {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+    {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
+    {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+};
+
+// The one callback of every editing item: the action's name picks the engine's command.
+void on_editing(GSimpleAction* action, GVariant*, gpointer record) {
+    guarded("running an editing command", [&] {
+        const std::string_view name = g_action_get_name(G_ACTION(action));
+        for (const auto& [item, command] : kEditingCommands) {
+            if (item == name) {
+                webkit_web_view_execute_editing_command(
+                    static_cast<WindowRecord*>(record)->view.get(), command);
+            }
+        }
+    });
+}
+
+GtkWindow* window_of(gpointer record) {
+    return static_cast<WindowRecord*>(record)->window.get();
+}
+
+void on_close(GSimpleAction*, GVariant*, gpointer record) {
+    guarded("closing the window", [&] { gtk_window_close(window_of(record)); });
+}
+
+void on_minimize(GSimpleAction*, GVariant*, gpointer record) {
+    guarded("minimising the window", [&] { gtk_window_minimize(window_of(record)); });
+}
+
+void on_toggle_fullscreen(GSimpleAction*, GVariant*, gpointer record) {
+    guarded("toggling full screen", [&] {
+        GtkWindow* window = window_of(record);
+        if (gtk_window_is_fullscreen(window)) {
+            gtk_window_unfullscreen(window);
+        } else {
+            gtk_window_fullscreen(window);
+        }
+    });
+}
+
+void on_zoom_window(GSimpleAction*, GVariant*, gpointer record) {
+    guarded("zooming the window", [&] {
+        GtkWindow* window = window_of(record);
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+    });
+}
+
+// What the application actions need: the application itself and the about dialog's fields.
 struct AppActionContext {
+    GtkApplication* application;  // owns this context
     std::string name;
     std::string version;
     std::string description;
@@ -51,60 +141,70 @@ struct AppActionContext {
 };
 
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
-    auto* context = static_cast<AppActionContext*>(data);
-    GtkApplication* application = GTK_APPLICATION(g_application_get_default());
-    GtkWindow* parent = application ? gtk_application_get_active_window(application) : nullptr;
-    gtk_show_about_dialog(parent, "program-name", context->name.c_str(), "version",
-                          context->version.c_str(), "comments", context->description.c_str(),
-                          "logo-icon-name", context->icon_name.c_str(), "title",
-                          ("About " + context->name).c_str(), nullptr);
+    guarded("showing the about dialog", [&] {
+        auto* context = static_cast<AppActionContext*>(data);
+        GtkWindow* parent = gtk_application_get_active_window(context->application);
+        gtk_show_about_dialog(parent, "program-name", context->name.c_str(), "version",
+                              context->version.c_str(), "comments", context->description.c_str(),
+                              "logo-icon-name", context->icon_name.c_str(), "title",
+                              ("About " + context->name).c_str(), nullptr);
+    });
 }
 
-void on_quit(GSimpleAction*, GVariant*, gpointer) {
-    if (GApplication* application = g_application_get_default()) {
-        g_application_quit(application);
-    }
-}
-
-WebKitWebView* view_of(gpointer data) {
-    return WEBKIT_WEB_VIEW(data);
-}
-
-void run_editing_command(gpointer view, const char* command) {
-    webkit_web_view_execute_editing_command(view_of(view), command);
-}
-
-GtkWindow* window_of_view(gpointer view) {
-    return GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
+void on_quit(GSimpleAction*, GVariant*, gpointer data) {
+    guarded("quitting", [&] {
+        g_application_quit(G_APPLICATION(static_cast<AppActionContext*>(data)->application));
+    });
 }
 
 }  // namespace
 
 GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
     const std::string& name = settings.product_name;
-    GMenu* bar = g_menu_new();
-    append_submenu(
-        bar, name.c_str(),
-        {section({{"About " + name, "app.about"}}), section({{"Quit " + name, "app.quit"}})});
-    append_submenu(bar, "File", {section({{"Close Window", "win.close"}})});
-    append_submenu(bar, "Edit",
-                   {section({{"Undo", "win.undo"}, {"Redo", "win.redo"}}),
-                    section({{"Cut", "win.cut"},
-                             {"Copy", "win.copy"},
-                             {"Paste", "win.paste"},
-                             {"Select All", "win.select-all"}})});
-    append_submenu(bar, "View", {section({{"Toggle Full Screen", "win.toggle-fullscreen"}})});
-    append_submenu(bar, "Window",
-                   {section({{"Minimize", "win.minimize"}, {"Zoom", "win.zoom"}}),
-                    section({{"Close Window", "win.close"}})});
-    append_submenu(bar, "Help", {});
-    return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar));
+    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
+    GObjectPtr<GMenu> menu;
+    GObjectPtr<GMenu> section;
+    const Item* previous = nullptr;
+    auto close_section = [&] {
+        if (section) {
+            g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+            section.reset();
+        }
+    };
+    auto close_menu = [&] {
+        close_section();
+        if (menu) {
+            const char* title =
+                std::string_view(previous->menu).empty() ? name.c_str() : previous->menu;
+            g_menu_append_submenu(bar.get(), title, G_MENU_MODEL(menu.get()));
+            menu.reset();
+        }
+    };
+    for (const Item& item : kMenuItems) {
+        if (previous == nullptr || std::string_view(previous->menu) != item.menu) {
+            close_menu();
+            menu = adopt_object(g_menu_new());
+        } else if (previous->section != item.section) {
+            close_section();
+        }
+        previous = &item;
+        if (item.label == nullptr) {
+            continue;
+        }
+        if (!section) {
+            section = adopt_object(g_menu_new());
+        }
+        GObjectPtr<GMenuItem> entry = adopt_object(menu_item(item, name));
+        g_menu_append_item(section.get(), entry.get());
+    }
+    close_menu();
+    return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
 }
 
 void install_app_actions(GtkApplication* application, const Settings& settings,
                          const PackageInfo& package) {
     // Lives as long as the application: the actions refer to it until the process ends.
-    auto* context = new AppActionContext{package.name, package.version.to_string(),
+    auto* context = new AppActionContext{application, package.name, package.version.to_string(),
                                          package.description, settings.identifier};
     g_object_set_data_full(G_OBJECT(application), "keluna-about", context,
                            [](gpointer data) { delete static_cast<AppActionContext*>(data); });
@@ -114,104 +214,34 @@ void install_app_actions(GtkApplication* application, const Settings& settings,
     };
     g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
                                     context);
-    for (const Accelerator& accelerator : kAccelerators) {
-        gtk_application_set_accels_for_action(application, accelerator.action, accelerator.keys);
+    auto bind = [application](const Item& item) {
+        if (item.binding == Keys::shell && item.keys[0] != nullptr) {
+            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
+        }
+    };
+    for (const Item& item : kMenuItems) {
+        bind(item);
+    }
+    for (const Item& item : kUnlistedKeys) {
+        bind(item);
     }
 }
 
-void install_window_actions(GtkWindow* window, WebKitWebView* view) {
+void install_window_actions(WindowRecord& record) {
     const GActionEntry entries[] = {
-        {"close",
-         [](GSimpleAction*, GVariant*, gpointer v) { gtk_window_close(window_of_view(v)); },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"undo",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_UNDO);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"redo",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_REDO);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"cut",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_CUT);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"copy",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_COPY);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"paste",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_PASTE);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"select-all",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             run_editing_command(v, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"toggle-fullscreen",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             GtkWindow* w = window_of_view(v);
-             if (gtk_window_is_fullscreen(w)) {
-                 gtk_window_unfullscreen(w);
-             } else {
-                 gtk_window_fullscreen(w);
-             }
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"minimize",
-         [](GSimpleAction*, GVariant*, gpointer v) { gtk_window_minimize(window_of_view(v)); },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
-        {"zoom",
-         [](GSimpleAction*, GVariant*, gpointer v) {
-             GtkWindow* w = window_of_view(v);
-             if (gtk_window_is_maximized(w)) {
-                 gtk_window_unmaximize(w);
-             } else {
-                 gtk_window_maximize(w);
-             }
-         },
-         nullptr,
-         nullptr,
-         nullptr,
-         {}},
+        {"close", on_close, nullptr, nullptr, nullptr, {}},
+        {"undo", on_editing, nullptr, nullptr, nullptr, {}},
+        {"redo", on_editing, nullptr, nullptr, nullptr, {}},
+        {"cut", on_editing, nullptr, nullptr, nullptr, {}},
+        {"copy", on_editing, nullptr, nullptr, nullptr, {}},
+        {"paste", on_editing, nullptr, nullptr, nullptr, {}},
+        {"select-all", on_editing, nullptr, nullptr, nullptr, {}},
+        {"toggle-fullscreen", on_toggle_fullscreen, nullptr, nullptr, nullptr, {}},
+        {"minimize", on_minimize, nullptr, nullptr, nullptr, {}},
+        {"zoom", on_zoom_window, nullptr, nullptr, nullptr, {}},
     };
-    GSimpleActionGroup* group = g_simple_action_group_new();
-    g_action_map_add_action_entries(G_ACTION_MAP(group), entries, G_N_ELEMENTS(entries), view);
-    gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(group));
-    g_object_unref(group);
+    g_action_map_add_action_entries(G_ACTION_MAP(record.actions.get()), entries,
+                                    G_N_ELEMENTS(entries), &record);
 }
 
 }  // namespace keluna::shell::gtk

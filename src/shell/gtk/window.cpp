@@ -240,8 +240,9 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     }
     attach_bridge(app, *record, content.get());
 
-    record->view = ref_object(WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr)));
+    record->view = ref_object(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
+                                     "network-session", app.network_session(), nullptr)));
     configure_engine(record->view.get());
     g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
                      record.get());
@@ -258,12 +259,17 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     // The title is the description's and stays so: page titles are not connected to it.
     gtk_window_set_title(window, description.title.c_str());
 
+    // The menu bar, then the bars that push the page down, then the page under its overlay.
     GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app.menu_model());
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(box), menu_bar);
+    record->bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(record->bars));
+    record->overlay = GTK_OVERLAY(gtk_overlay_new());
     gtk_widget_set_hexpand(view, TRUE);
     gtk_widget_set_vexpand(view, TRUE);
-    gtk_box_append(GTK_BOX(box), view);
+    gtk_overlay_set_child(record->overlay, view);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(record->overlay));
     gtk_window_set_child(window, box);
 
     if (description.min_inner_size) {
@@ -276,7 +282,16 @@ Result<std::shared_ptr<WindowRecord>> create_window(
             window, width, description.inner_size->height + menu_bar_height(menu_bar, width));
     }
 
-    install_window_actions(window, record->view.get());
+    record->actions = adopt_object(g_simple_action_group_new());
+    gtk_widget_insert_action_group(GTK_WIDGET(window), "win",
+                                   G_ACTION_GROUP(record->actions.get()));
+    install_window_actions(*record);
+    attach_load_recovery(*record, app.settings());
+    attach_load_progress(*record);
+    attach_page_controls(*record);
+    attach_zoom(*record, app.settings());
+    attach_find_bar(*record);
+    attach_printing(*record);
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), record.get());
     return record;

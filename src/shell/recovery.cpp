@@ -1,0 +1,154 @@
+#include "shell/recovery.hpp"
+
+#include <algorithm>
+
+namespace keluna::shell {
+namespace {
+
+struct FailureWords {
+    std::string_view summary;  // what went wrong, for the page
+    std::string_view hint;     // what the person can do
+    std::string_view name;     // a few words for the line on standard error
+};
+
+FailureWords words(LoadFailure failure) {
+    switch (failure) {
+        case LoadFailure::no_network:
+            return {"This computer is not connected to a network.",
+                    "Check the network connection. The page loads again by itself when the "
+                    "network is back.",
+                    "no network"};
+        case LoadFailure::host_not_found:
+            return {"The server could not be found.",
+                    "Check the network connection. The page is tried again by itself.",
+                    "host not found"};
+        case LoadFailure::connection_refused:
+            return {"The server refused the connection.",
+                    "It may be restarting or down for maintenance. The page is tried again by "
+                    "itself.",
+                    "connection refused"};
+        case LoadFailure::timed_out:
+            return {"The server did not answer in time.",
+                    "It may be busy, or the network may be slow. The page is tried again by "
+                    "itself.",
+                    "timed out"};
+        case LoadFailure::connection_closed:
+            return {"The connection to the server was closed unexpectedly.",
+                    "The page is tried again by itself.", "connection closed"};
+        case LoadFailure::untrusted_certificate:
+            return {"The server's certificate is not trusted, so the page was not loaded.",
+                    "Someone may be trying to intercept the connection, or the server is set up "
+                    "wrongly. Check the network you are on.",
+                    "untrusted certificate"};
+        case LoadFailure::engine_ended:
+            return {"The page stopped working twice in a row.",
+                    "Choose Try again to load it once more.", "the web process ended again"};
+        case LoadFailure::other:
+            break;
+    }
+    return {"The page could not be loaded.", "The page is tried again by itself.", "load failed"};
+}
+
+constexpr unsigned kFirstDelaySeconds = 2;
+constexpr unsigned kLongestDelaySeconds = 60;
+
+}  // namespace
+
+std::chrono::seconds retry_delay(unsigned attempt) {
+    unsigned seconds = kFirstDelaySeconds;
+    for (unsigned i = 0; i < attempt && seconds < kLongestDelaySeconds; ++i) {
+        seconds *= 2;
+    }
+    return std::chrono::seconds(std::min(seconds, kLongestDelaySeconds));
+}
+
+bool retries_by_itself(LoadFailure failure) {
+    return failure != LoadFailure::engine_ended;
+}
+
+std::string_view failure_summary(LoadFailure failure) {
+    return words(failure).summary;
+}
+
+std::string displayed_address(const url::Url& address) {
+    url::Url shown = address;
+    shown.set_username("");
+    shown.set_password("");
+    shown.set_query(std::nullopt);
+    shown.set_fragment(std::nullopt);
+    return std::string(shown.href());
+}
+
+std::string escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string error_page_html(std::string_view product_name, LoadFailure failure,
+                            const url::Url& address) {
+    const FailureWords text = words(failure);
+    const std::string product = escape_html(product_name);
+    std::string html;
+    html.reserve(2048);
+    html += "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">";
+    html += "<meta name=\"color-scheme\" content=\"light dark\"><title>";
+    html += product;
+    html +=
+        "</title><style>"
+        "body{font:15px/1.5 system-ui,sans-serif;margin:0;display:flex;min-height:100vh;"
+        "align-items:center;justify-content:center}"
+        "main{max-width:34em;padding:2em}"
+        "h1{font-size:1.1em;letter-spacing:.08em;opacity:.7;margin:0 0 1em}"
+        "h2{font-size:1.4em;margin:0 0 .5em}"
+        "dl{display:grid;grid-template-columns:auto 1fr;gap:.2em 1em;opacity:.8}"
+        "dd{margin:0;overflow-wrap:anywhere}"
+        "button{font:inherit;padding:.4em 1.4em;margin-top:1em}"
+        "</style></head><body><main><h1>";
+    html += product;
+    html += "</h1><h2>";
+    html += escape_html(text.summary);
+    html += "</h2><p>";
+    html += escape_html(text.hint);
+    html += "</p><dl><dt>Server</dt><dd>";
+    html += escape_html(address.hostname());
+    html += "</dd><dt>Address</dt><dd>";
+    html += escape_html(displayed_address(address));
+    // The page is shown in place of the failed address, so reloading it loads that address
+    // again, with its query and fragment, without the page ever holding them.
+    html +=
+        "</dd></dl><button id=\"try-again\" autofocus onclick=\"location.reload()\">"
+        "Try again</button></main></body></html>";
+    return html;
+}
+
+std::string failure_message(LoadFailure failure, const url::Url& address) {
+    std::string line = "could not load ";
+    line += displayed_address(address);
+    line += ": ";
+    line += words(failure).name;
+    return line;
+}
+
+}  // namespace keluna::shell

@@ -1,0 +1,52 @@
+// What the window does when the portal cannot be reached or its engine ends: the kinds of
+// failure, the automatic retry's schedule and the shell's own error page. No engine types.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace keluna::shell {
+
+// Why a main-frame load failed, in the terms the error page speaks to a person.
+enum class LoadFailure {
+    no_network,
+    host_not_found,
+    connection_refused,
+    timed_out,
+    connection_closed,
+    untrusted_certificate,
+    engine_ended,
+    other,
+};
+
+// The delay before automatic retry number `attempt` (0 for the first): it doubles from 2 s
+// and stays at 60 s, so a portal that is down for long is asked once a minute.
+std::chrono::seconds retry_delay(unsigned attempt);
+
+// Whether the window retries by itself after this failure. After the engine ended twice in a
+// row it waits for the person: reloading again could only crash again.
+bool retries_by_itself(LoadFailure failure);
+
+// The plain words for a failure: what went wrong, then what the person can do.
+std::string_view failure_summary(LoadFailure failure);
+
+// The address as the error page shows it: scheme, host, port and path. User info, query and
+// fragment may hold passwords, tokens or sign-in codes, so they are never shown.
+std::string displayed_address(const url::Url& address);
+
+// Text made safe to place in HTML content or a quoted attribute.
+std::string escape_html(std::string_view text);
+
+// The error page: self-contained HTML (no remote resource) with the product name, the words
+// for the failure, the host, the address as displayed_address gives it and a "Try again"
+// button that loads the failed address again.
+std::string error_page_html(std::string_view product_name, LoadFailure failure,
+                            const url::Url& address);
+
+// The one line written on standard error when the error page is shown.
+std::string failure_message(LoadFailure failure, const url::Url& address);
+
+}  // namespace keluna::shell

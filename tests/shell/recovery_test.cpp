@@ -1,0 +1,110 @@
+// The error page and the automatic retry: what the person sees and how often the portal is
+// asked again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/recovery.hpp"
+#include "url/url.hpp"
+
+namespace keluna::shell {
+namespace {
+
+url::Url parsed(std::string_view text) {
+    auto value = url::parse(text);
+    EXPECT_TRUE(value.has_value()) << text;
+    return value.value_or(url::Url{});
+}
+
+TEST(RetrySchedule, DoublesFromTwoSecondsAndStaysAtOneMinute) {
+    const unsigned expected[] = {2, 4, 8, 16, 32, 60, 60, 60};
+    for (unsigned attempt = 0; attempt < std::size(expected); ++attempt) {
+        EXPECT_EQ(retry_delay(attempt).count(), expected[attempt]) << "attempt " << attempt;
+    }
+    // Never overflows into a short delay, however long the portal stays away.
+    EXPECT_EQ(retry_delay(1000).count(), 60);
+    EXPECT_EQ(retry_delay(~0u).count(), 60);
+}
+
+TEST(RetrySchedule, OnlyTheEngineEndingTwiceWaitsForThePerson) {
+    EXPECT_FALSE(retries_by_itself(LoadFailure::engine_ended));
+    for (LoadFailure failure :
+         {LoadFailure::no_network, LoadFailure::host_not_found, LoadFailure::connection_refused,
+          LoadFailure::timed_out, LoadFailure::connection_closed,
+          LoadFailure::untrusted_certificate, LoadFailure::other}) {
+        EXPECT_TRUE(retries_by_itself(failure));
+    }
+}
+
+TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
+    const struct {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        {"https://portal.example/bookings", "https://portal.example/bookings"},
+        {"https://user:secret@portal.example:8443/a?token=abc#code=1",
+         "https://portal.example:8443/a"},
+        {"https://portal.example/?", "https://portal.example/"},
+        {"https://portal.example/#", "https://portal.example/"},
+        {"http://127.0.0.1:38517/p%3Cq%3E?x=<y>", "http://127.0.0.1:38517/p%3Cq%3E"},
+    };
+    for (const auto& c : cases) {
+        const url::Url address = parsed(c.address);
+        EXPECT_EQ(displayed_address(address), c.shown) << c.address;
+        const std::string html = error_page_html("KELUNA", LoadFailure::timed_out, address);
+        EXPECT_NE(html.find(c.shown), std::string::npos) << c.address;
+        for (const char* secret : {"secret", "token", "code=1", "<y>", "user:"}) {
+            EXPECT_EQ(html.find(secret), std::string::npos) << c.address << " shows " << secret;
+        }
+        EXPECT_EQ(failure_message(LoadFailure::timed_out, address),
+                  std::string("could not load ") + c.shown + ": timed out");
+    }
+}
+
+TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
+    const url::Url address = parsed("https://portal.example/start");
+    const struct {
+        LoadFailure failure;
+        const char* words;
+    } cases[] = {
+        {LoadFailure::no_network, "not connected to a network"},
+        {LoadFailure::host_not_found, "could not be found"},
+        {LoadFailure::connection_refused, "refused the connection"},
+        {LoadFailure::timed_out, "did not answer in time"},
+        {LoadFailure::connection_closed, "closed unexpectedly"},
+        {LoadFailure::untrusted_certificate, "certificate is not trusted"},
+        {LoadFailure::engine_ended, "stopped working"},
+        {LoadFailure::other, "could not be loaded"},
+    };
+    for (const auto& c : cases) {
+        const std::string html = error_page_html("KELUNA", c.failure, address);
+        EXPECT_NE(html.find(c.words), std::string::npos) << c.words;
+        EXPECT_NE(html.find(escape_html(failure_summary(c.failure))), std::string::npos);
+        EXPECT_NE(html.find("<title>KELUNA</title>"), std::string::npos);
+        EXPECT_NE(html.find(">portal.example<"), std::string::npos);
+        EXPECT_NE(html.find(">Try again</button>"), std::string::npos);
+        // Nothing is fetched from anywhere: no links, sources or imports.
+        for (const char* remote : {"src=", "href=", "url(", "@import"}) {
+            EXPECT_EQ(html.find(remote), std::string::npos) << remote;
+        }
+    }
+    // A certificate that is not trusted is never offered as a risk to take.
+    const std::string certificate =
+        error_page_html("KELUNA", LoadFailure::untrusted_certificate, address);
+    for (const char* way_on : {"roceed", "ontinue", "nyway", "ccept"}) {
+        EXPECT_EQ(certificate.find(way_on), std::string::npos) << way_on;
+    }
+}
+
+TEST(ErrorPage, EscapesWhatItShows) {
+    EXPECT_EQ(escape_html(R"(<a href="x">'&'</a>)"),
+              "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+    const std::string html =
+        error_page_html("A<b>&\"C", LoadFailure::other, parsed("https://h.example/<x>"));
+    EXPECT_NE(html.find("<title>A&lt;b&gt;&amp;&quot;C</title>"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_EQ(html.find("<x>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keluna::shell
