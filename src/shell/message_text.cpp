@@ -64,7 +64,12 @@ std::string url_for_message(const url::Url& target) {
         // As the serialisation writes it, so that the path is not read as a host.
         text += "/.";
     }
-    text += target.pathname();
+    std::string_view path = target.pathname();
+    if (target.scheme() == "data") {
+        // The path of a data: URL is its content; its media type says enough.
+        path = path.substr(0, path.find(','));
+    }
+    text += path;
     return cut_for_message(text);
 }
 

@@ -14,7 +14,8 @@ namespace keluna::shell {
 // Longest text a message gives for one URL or argument, in characters, the ellipsis included.
 inline constexpr std::size_t kMessageTextLimit = 512;
 
-// The URL without user name, password, query and fragment: scheme, host, port and path.
+// The URL without user name, password, query and fragment: scheme, host, port and path (of a
+// data: URL only its media type, since its path is its content).
 [[nodiscard]] std::string url_for_message(const url::Url& target);
 
 // Outside text that may not be a URL (an argument of a start): everything from the first "?" or

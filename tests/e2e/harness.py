@@ -23,6 +23,8 @@ PORTAL_FILES = os.path.join(HERE, "portal")
 SHELL = os.environ.get("KELUNA_TEST_SHELL", "")
 PORT = int(os.environ.get("KELUNA_TEST_PORTAL_PORT", "38517"))
 PORTAL = f"http://127.0.0.1:{PORT}"
+# The same server on another loopback address: a site of another origin for the shell.
+OTHER = f"http://127.0.0.2:{PORT}"
 TIMEOUT = float(os.environ.get("KELUNA_TEST_TIMEOUT", "20"))
 
 
@@ -47,6 +49,9 @@ class Portal:
         self.reports = []
         # Where the root page sends the window, so that a test starts on its own page.
         self.start_page = None
+        # Extra routes of a test module: path -> function(query, handler) giving
+        # (status, body, headers), or None to fall through to the static pages.
+        self.routes = {}
         self._lock = threading.Lock()
         portal = self
 
@@ -59,9 +64,11 @@ class Portal:
             def _send(self, status, body=b"", headers=()):
                 self.send_response(status)
                 for name, value in headers:
-                    self.send_header(name, value)
+                    if value is not None:  # None leaves the header out
+                        self.send_header(name, value)
                 self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
+                if not any(name.lower() == "cache-control" for name, _ in headers):
+                    self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 if self.command != "HEAD":
                     self.wfile.write(body)
@@ -83,6 +90,10 @@ class Portal:
                                               "query": parsed.query, "host": host,
                                               "target": self.path})
                 query = urllib.parse.parse_qs(parsed.query)
+                route = portal.routes.get(parsed.path)
+                answer = route(query, self) if route else None
+                if answer is not None:
+                    return self._send(*answer)
                 if parsed.path == "/" and portal.start_page and not parsed.query:
                     return self._send(302, headers=[("Location", portal.start_page)])
                 if parsed.path == "/redirect":
@@ -110,9 +121,9 @@ class Portal:
             allow_reuse_address = True
             daemon_threads = True
 
-        self._server = Server(("127.0.0.1", port), Handler)
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self._servers = [Server((address, port), Handler) for address in ("127.0.0.1", "127.0.0.2")]
+        for server in self._servers:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
 
     def _add(self, records, item):
         with self._lock:
@@ -125,8 +136,9 @@ class Portal:
             self.start_page = None
 
     def close(self):
-        self._server.shutdown()
-        self._server.server_close()
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
 
     def find_reports(self, event, **fields):
         with self._lock:

@@ -31,6 +31,8 @@ TEST(MessageText, UrlsLoseCredentialsQueryAndFragment) {
         {"file:///home/user/a.pdf?x", "file:///home/user/a.pdf"},
         {"web+x:/.//double", "web+x:/.//double"},
         {"blob:https://portal.example/0b5e?x", "blob:https://portal.example/0b5e"},
+        {"data:text/plain;base64,c2VjcmV0", "data:text/plain;base64"},
+        {"data:,secret", "data:"},
     };
     for (const auto& c : cases) {
         const auto parsed = url::parse(c.input);

@@ -43,6 +43,9 @@ ShellApp::~ShellApp() {
     if (application_) {
         g_signal_handlers_disconnect_by_data(application_.get(), this);
     }
+    if (network_session_) {
+        g_signal_handlers_disconnect_by_data(network_session_.get(), this);
+    }
 }
 
 Status ShellApp::initialise() {

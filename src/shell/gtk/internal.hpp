@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,13 @@
 namespace keluna::shell::gtk {
 
 class ShellApp;
+
+// A navigation the user asked for (a click, or a redirect of one), kept for a few seconds so
+// that the download it may start can be told from one a page starts by itself.
+struct DownloadIntent {
+    std::string uri;
+    std::chrono::steady_clock::time_point when;
+};
 
 // One window with its web view, alive from build_window until the window is destroyed.
 struct WindowRecord {
@@ -31,6 +39,10 @@ struct WindowRecord {
     GtkOverlay* overlay = nullptr;
     // The window's "win" actions: the menu's, and those each feature adds for itself.
     GObjectPtr<GSimpleActionGroup> actions;
+    // The portal's origin: pages of any other origin are shown as such, and start no download.
+    std::string home_origin;
+    std::string home_address;  // what "back to the portal" loads
+    std::vector<DownloadIntent> download_intents;
 };
 
 // Builds the native window for `description` and connects its signals; the record is handed
@@ -41,6 +53,13 @@ Result<std::shared_ptr<WindowRecord>> create_window(
 // The script bridge of one web view: its script in an isolated world for the main frame and
 // the message handler that answers its requests. Called before the web view is created.
 void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager* content);
+
+// Downloads of the window's web view: only those the user asked the portal for are saved, and
+// a notice in the overlay shows them. Connected before the window's own policy handler.
+void attach_downloads(ShellApp& app, WindowRecord& record);
+
+// The bar that names the host of a page of another origin while the window shows one.
+void attach_other_host_bar(WindowRecord& record);
 
 // The window's state as the windowing system reports it; none before it is shown.
 GdkToplevelState toplevel_state(GtkWindow* window);

@@ -88,7 +88,14 @@ public:
             return Error{"the web view can only be navigated from the event-loop thread"};
         }
         const std::string href(target.href());
-        webkit_web_view_load_uri(record->view.get(), href.c_str());
+        // The program's own loads carry what the system handed it in their address: the
+        // sign-in callback's code and tokens. The request asks that no cache keep its answer,
+        // so the address stays out of the engine's disk cache whatever the portal's headers.
+        GObjectPtr<WebKitURIRequest> request = adopt_object(webkit_uri_request_new(href.c_str()));
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get())) {
+            soup_message_headers_replace(headers, "Cache-Control", "no-store");
+        }
+        webkit_web_view_load_request(record->view.get(), request.get());
         return {};
     }
 
@@ -221,6 +228,9 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     record->label = description.label;
     record->navigation_hook = description.navigation_hook;
     record->new_window_hook = description.new_window_hook;
+    const auto* portal = std::get_if<url::Url>(&app.settings().frontend);
+    record->home_origin = portal != nullptr ? portal->origin() : description.start_address.origin();
+    record->home_address = std::string(description.start_address.href());
 
     GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
     auto add_script = [&content](const PageScript& script) {
@@ -244,6 +254,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
                                      "network-session", app.network_session(), nullptr)));
     configure_engine(record->view.get());
+    attach_downloads(app, *record);
     g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
                      record.get());
     g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
@@ -292,6 +303,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     attach_zoom(*record, app.settings());
     attach_find_bar(*record);
     attach_printing(*record);
+    attach_other_host_bar(*record);
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), record.get());
     return record;

@@ -1,0 +1,136 @@
+"""Web content kept in its place: downloads only when the user asks the portal for one, pages
+of other hosts shown as such, and sign-in results kept out of the engine's files."""
+
+import glob
+import os
+import subprocess
+import time
+import unittest
+
+from harness import OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
+
+
+def attachment(query, handler):
+    name = query.get("name", ["file.bin"])[0]
+    return 200, f"attachment {name}\n".encode(), [
+        ("Content-Type", "application/pdf"),
+        ("Content-Disposition", f'attachment; filename="{name}"')]
+
+
+class Contained(ShellTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/attachment"] = attachment
+
+    def downloads(self):
+        return os.path.join(self.desktop.env["HOME"], "Downloads")
+
+    def folder(self):
+        """What the download folder holds, hidden files included: name -> content."""
+        found = {}
+        for path in glob.glob(os.path.join(self.downloads(), "*")) + \
+                glob.glob(os.path.join(self.downloads(), ".*")):
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[os.path.basename(path)] = f.read()
+            else:
+                found[os.path.basename(path) + "/"] = None
+        return found
+
+    def setUp(self):
+        super().setUp()
+        os.makedirs(self.downloads(), exist_ok=True)
+        for path in glob.glob(os.path.join(self.downloads(), "*")):
+            os.remove(path)
+
+    def test_downloads_the_user_did_not_ask_for_write_nothing(self):
+        with open(os.path.join(self.downloads(), "existing.txt"), "wb") as f:
+            f.write(b"mine\n")
+        shell = self.start_shell(page="/drive-by.html")
+        self.portal.wait_report("done")
+        time.sleep(1)
+        self.assertEqual(self.folder(), {"existing.txt": b"mine\n"})
+        refusals = [line for line in shell.stderr_lines()
+                    if line.startswith("refusing the download of ")]
+        # The timer's link, the data: link, the same-origin frame, the other origin's frame
+        # (link and navigation) and the page's own navigation without a click.
+        self.assertGreaterEqual(len(refusals), 5, shell.stderr_lines())
+        self.assertEqual(len(refusals), len(shell.stderr_lines()), shell.stderr_lines())
+        self.assertTrue(any(line.startswith("refusing the download of data:") for line in refusals))
+        self.assertFalse(any("overwritten" in line for line in refusals), refusals)
+
+    def test_what_the_user_asks_the_portal_for_is_saved_beside_existing_files(self):
+        with open(os.path.join(self.downloads(), "invoice.pdf"), "wb") as f:
+            f.write(b"mine\n")
+        shell = self.start_shell(page="/downloads.html")
+        shell.click(self.portal, 60, 90)   # an attachment from the portal
+        shell.click(self.portal, 60, 40)   # a link with the download attribute
+        shell.click(self.portal, 60, 140)  # a blob made by the page, for a click
+        expected = {"invoice.pdf": b"mine\n",
+                    "invoice (1).pdf": b"attachment invoice.pdf\n",
+                    "report.txt": b"quarterly report\n",
+                    "notes.txt": b"made in the page\n"}
+        wait_until(lambda: self.folder() == expected, what=f"the downloads, {self.folder()}")
+        self.assertEqual(shell.stderr_lines(), [])
+        # The page stays where it was.
+        self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
+                         ["/downloads.html"])
+
+    def test_a_page_of_another_host_shows_its_host_until_back_on_the_portal(self):
+        shell = self.start_shell(page="/leave.html")
+        portal_height = self.portal.find_reports("load")[-1]["height"]
+        shell.click(self.portal, 60, 40)
+        other = self.portal.wait_report("load", page="/elsewhere.html")
+        self.assertEqual(other["_host"], OTHER.split("//")[1])
+        # The bar above the page takes some of its height; the title stays the product's.
+        self.assertLess(other["height"], portal_height)
+        self.assertEqual(shell.title(), "KELUNA")
+        # "Back to KELUNA" is the bar's last button, at the right end of the bar.
+        shell._origin = None
+        ox, oy = shell.viewport_origin(self.portal)
+        x, _, width, _ = shell.geometry()
+        self.portal.reset()
+        self.desktop.xdotool("mousemove", str(x + width - 40), str(oy - 12))
+        self.desktop.xdotool("click", "1")
+        home = self.portal.wait_report("load", page="/")
+        self.assertEqual(home["_host"], PORTAL.split("//")[1])
+        self.assertEqual(home["height"], portal_height)
+        self.assertEqual(shell.launches(), [])
+
+    def test_a_sign_in_result_stays_out_of_the_engines_files(self):
+        for name, headers in [
+                ("cacheable", [("Cache-Control", "public, max-age=86400")]),
+                ("heuristic", [("Cache-Control", None),
+                               ("Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT")])]:
+            with self.subTest(name):
+                self.portal.reset()
+                code = f"code-{name}-5f3a9c"
+
+                def root(query, handler, headers=headers):
+                    if "code" not in query:
+                        return None
+                    page = (b'<!doctype html><meta charset="utf-8"><title>Portal</title>'
+                            b'<script src="/probe.js"></script><p>signed in</p>')
+                    return 200, page, [("Content-Type", "text/html"), *headers]
+
+                self.portal.routes["/"] = root
+                try:
+                    shell = self.start_shell(wait_page="/")
+                    second = subprocess.run(
+                        [SHELL, f"com.solvanta.keluna://auth/callback?code={code}#token-{code}"],
+                        env=shell.env, capture_output=True, timeout=TIMEOUT)
+                    self.assertEqual(second.returncode, 0, second.stderr)
+                    self.portal.wait_report("load", search=f"?code={code}")
+                    time.sleep(2)
+                    shell.stop()
+                finally:
+                    del self.portal.routes["/"]
+                found = subprocess.run(["grep", "-rl", "--", code, self.desktop.env["HOME"]],
+                                       capture_output=True, text=True).stdout.split()
+                self.assertEqual(found, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
