@@ -5,20 +5,40 @@
 // window, which the shell hands to the default browser.
 (marker, homeHost) => {
   Object.defineProperty(window, "__KELUNA_DESKTOP__", { value: Object.freeze(marker) });
+  const HTML = "http://www.w3.org/1999/xhtml";
+  const SVG = "http://www.w3.org/2000/svg";
+  const XLINK = "http://www.w3.org/1999/xlink";
+  // The link a click lands on: the nearest <a href> or <area href>, or SVG <a> with href or
+  // xlink:href, along the event's composed path, which reaches into open shadow roots.
+  const linkOf = (event) => {
+    for (const node of event.composedPath()) {
+      if (!(node instanceof Element)) {
+        continue;
+      }
+      if (node.namespaceURI === HTML && (node.localName === "a" || node.localName === "area")) {
+        if (node.hasAttribute("href")) {
+          return { href: node.href, base: window.location.href };
+        }
+      } else if (node.namespaceURI === SVG && node.localName === "a") {
+        const href = node.getAttribute("href") ?? node.getAttributeNS(XLINK, "href");
+        if (href !== null) {
+          return { href, base: node.baseURI };
+        }
+      }
+    }
+    return null;
+  };
   document.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0) {
       return;
     }
-    if (!(event.target instanceof Element)) {
-      return;
-    }
-    const anchor = event.target.closest("a[href]");
-    if (anchor === null) {
+    const link = linkOf(event);
+    if (link === null) {
       return;
     }
     let url;
     try {
-      url = new URL(anchor.href, window.location.href);
+      url = new URL(link.href, link.base);
     } catch {
       return;
     }

@@ -132,5 +132,19 @@ class Contained(ShellTestCase):
                 self.assertEqual(found, [])
 
 
+class Links(ShellTestCase):
+
+    def test_area_svg_and_shadow_root_links_go_to_the_launcher(self):
+        shell = self.start_shell(page="/links.html")
+        expected = []
+        for top, url in [(20, "https://area.example/"), (70, "https://svg.example/"),
+                         (120, "https://xlink.example/"), (170, "https://shadow.example/")]:
+            shell.click(self.portal, 60, top + 20)
+            expected.append([url])
+            self.assertEqual(shell.wait_launches(len(expected)), expected)
+        time.sleep(0.5)
+        self.assertEqual([r["page"] for r in self.portal.find_reports("load")], ["/links.html"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -20,9 +20,19 @@ var window = globalThis;
 var listeners = [];
 var document = { addEventListener(type, listener, capture) { listeners.push({type, listener, capture}); } };
 class Element {
-  constructor(anchor) { this.anchor = anchor; }
-  closest(selector) { return selector === "a[href]" ? this.anchor : null; }
+  constructor(localName, namespaceURI, attributes = {}) {
+    Object.assign(this, { localName, namespaceURI, attributes, baseURI: "https://keluna.solvanta.com/svg/" });
+  }
+  hasAttribute(name) { return name in this.attributes; }
+  getAttribute(name) { return name in this.attributes ? this.attributes[name] : null; }
+  getAttributeNS(ns, name) {
+    const key = ns === "http://www.w3.org/1999/xlink" ? "xlink:" + name : name;
+    return key in this.attributes ? this.attributes[key] : null;
+  }
+  get href() { return this.attributes.href; }
 }
+const html = "http://www.w3.org/1999/xhtml";
+const svg = "http://www.w3.org/2000/svg";
 var opened = [];
 window.open = (...args) => { opened.push(args); return null; };
 var urls = {};
@@ -34,14 +44,28 @@ var URL = class {
 };
 window.location = { href: "https://keluna.solvanta.com/start" };
 var globalsBefore = Object.getOwnPropertyNames(globalThis);
+// The click's composed path: the element clicked, then the link of the given kind (left out
+// without `anchor`), then the document; a text node alone without `element`.
 function click({ href, protocol = "https:", host = "elsewhere.example", button = 0,
-                 prevented = false, element = true, anchor = true }) {
+                 prevented = false, element = true, anchor = true, kind = "a" }) {
   urls = {};
   if (href !== undefined && protocol !== null) urls[href] = { href: href + "#parsed", protocol, host };
   opened = [];
+  const link = {
+    a: () => new Element("a", html, { href }),
+    area: () => new Element("area", html, { href }),
+    "a-without-href": () => new Element("a", html),
+    svg: () => new Element("a", svg, { href }),
+    "svg-xlink": () => new Element("a", svg, { "xlink:href": href }),
+    "svg-both": () => new Element("a", svg, { href, "xlink:href": "https://other.example/" }),
+    "svg-in-html-namespace-only-xlink": () => new Element("a", html, { "xlink:href": href }),
+  }[kind]();
+  const path = element
+    ? [new Element("span", html), ...(anchor ? [link] : []), new Element("body", html), document]
+    : [{ nodeType: 3 }, document];
   const event = {
     defaultPrevented: prevented, button,
-    target: element ? new Element(anchor ? { href } : null) : { nodeType: 3 },
+    composedPath() { return path; },
     preventDefault() { this.defaultPrevented = true; },
   };
   for (const l of listeners) l.listener(event);
@@ -182,7 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"MiddleButton", R"({ href: "https://elsewhere.example/a", button: 1 })", kLeft},
         ClickCase{"NotAnElement", R"({ href: "https://elsewhere.example/a", element: false })",
                   kLeft},
-        ClickCase{"NoAnchor", R"({ href: "https://elsewhere.example/a", anchor: false })", kLeft}),
+        ClickCase{"NoAnchor", R"({ href: "https://elsewhere.example/a", anchor: false })", kLeft},
+        // Links of every kind on the path, shadow roots included, since the path reaches in.
+        ClickCase{"Area", R"({ href: "https://elsewhere.example/a", kind: "area" })",
+                  kOpenedElsewhere},
+        ClickCase{"SvgHref", R"({ href: "https://elsewhere.example/a", kind: "svg" })",
+                  kOpenedElsewhere},
+        ClickCase{"SvgXlinkHref", R"({ href: "https://elsewhere.example/a", kind: "svg-xlink" })",
+                  kOpenedElsewhere},
+        ClickCase{"SvgHrefBeforeXlink",
+                  R"({ href: "https://elsewhere.example/a", kind: "svg-both" })", kOpenedElsewhere},
+        ClickCase{"AnchorWithoutHref",
+                  R"({ href: "https://elsewhere.example/a", kind: "a-without-href" })", kLeft},
+        ClickCase{
+            "XlinkOnAnHtmlAnchor",
+            R"({ href: "https://elsewhere.example/a", kind: "svg-in-html-namespace-only-xlink" })",
+            kLeft}),
     [](const testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
 }  // namespace
