@@ -26,9 +26,12 @@ void run() {
         shell::fatal("error while running the KELUNA desktop shell: " +
                      application.error().message);
     }
-    int status = application.value()->run();
+    auto status = application.value()->run();
+    if (!status) {
+        shell::fatal("error while running the KELUNA desktop shell: " + status.error().message);
+    }
     application.value().reset();
-    std::exit(status);
+    std::exit(status.value());
 }
 
 }  // namespace keluna

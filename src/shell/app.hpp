@@ -61,8 +61,9 @@ struct Context {
 class Application {
 public:
     virtual ~Application() = default;
-    // Runs the event loop on the calling (main) thread; returns the loop's exit status.
-    virtual int run() = 0;
+    // Runs the event loop on the calling (main) thread; returns the loop's exit status, or an
+    // error when the application cannot start (before any window exists).
+    virtual Result<int> run() = 0;
 };
 
 class Builder {

@@ -1,6 +1,7 @@
 #include "shell/bridge/arguments.hpp"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace keluna::shell::bridge {
@@ -37,6 +38,83 @@ bool depth_within(const nlohmann::json& value, std::size_t limit) {
     return true;
 }
 
+namespace {
+
+// Reads JSON text event by event and stops at the first array or object that opens deeper than
+// the limit, so that a hostile nesting costs neither time nor memory beyond that point. With a
+// document, it builds the value as it reads (nlohmann's own DOM builder behind the count).
+class DepthBoundReader {
+public:
+    using Json = nlohmann::json;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    DepthBoundReader(Json* document, std::size_t limit) : limit_(limit) {
+        if (document != nullptr) {
+            dom_.emplace(*document, false);
+        }
+    }
+
+    bool null() { return !dom_ || dom_->null(); }
+    bool boolean(bool value) { return !dom_ || dom_->boolean(value); }
+    bool number_integer(number_integer_t value) { return !dom_ || dom_->number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return !dom_ || dom_->number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) {
+        return !dom_ || dom_->number_float(value, text);
+    }
+    bool string(string_t& value) { return !dom_ || dom_->string(value); }
+    bool binary(binary_t& value) { return !dom_ || dom_->binary(value); }
+    bool key(string_t& value) { return !dom_ || dom_->key(value); }
+    bool start_object(std::size_t size) { return open() && (!dom_ || dom_->start_object(size)); }
+    bool start_array(std::size_t size) { return open() && (!dom_ || dom_->start_array(size)); }
+    bool end_object() {
+        --depth_;
+        return !dom_ || dom_->end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return !dom_ || dom_->end_array();
+    }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+    [[nodiscard]] bool too_deep() const noexcept { return too_deep_; }
+
+private:
+    bool open() {
+        if (++depth_ > limit_) {
+            too_deep_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> dom_;
+    std::size_t limit_;
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
+};
+
+enum class Reading { ok, not_json, too_deep };
+
+Reading read_json(std::string_view text, std::size_t limit, nlohmann::json* document) {
+    DepthBoundReader reader(document, limit);
+    const bool ok =
+        nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true);
+    if (reader.too_deep()) {
+        return Reading::too_deep;
+    }
+    return ok ? Reading::ok : Reading::not_json;
+}
+
+}  // namespace
+
+bool is_json_within(std::string_view text, std::size_t limit) {
+    return read_json(text, limit, nullptr) == Reading::ok;
+}
+
 std::string to_json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -45,13 +123,15 @@ Result<Message> parse_message(std::string_view text) {
     if (text.size() > kMaxMessageBytes) {
         return Error{"the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes"};
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        return Error{"the message is not a JSON object"};
-    }
-    if (!depth_within(parsed, kMaxMessageDepth)) {
+    // The depth is checked while reading: nothing deeper than the limit is ever built.
+    nlohmann::json parsed;
+    const Reading reading = read_json(text, kMaxMessageDepth, &parsed);
+    if (reading == Reading::too_deep) {
         return Error{"the message nests deeper than " + std::to_string(kMaxMessageDepth) +
                      " levels"};
+    }
+    if (reading != Reading::ok || !parsed.is_object()) {
+        return Error{"the message is not a JSON object"};
     }
     const auto text_field = [&parsed](const char* key) -> const std::string* {
         const auto found = parsed.find(key);

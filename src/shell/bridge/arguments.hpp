@@ -31,6 +31,10 @@ struct Message {
 // arguments) and must otherwise be an object.
 [[nodiscard]] Result<Message> parse_message(std::string_view text);
 
+// Whether `text` is JSON text that nests no deeper than `limit` arrays and objects; read
+// without building anything, and no further than the first level too deep.
+[[nodiscard]] bool is_json_within(std::string_view text, std::size_t limit);
+
 // Whether `value` nests no deeper than `limit` arrays and objects.
 [[nodiscard]] bool depth_within(const nlohmann::json& value, std::size_t limit);
 

@@ -11,6 +11,10 @@ namespace keluna::shell::bridge {
 Result<ListenerId> PageListeners::add(EventBus& bus, const std::string& document,
                                       const std::string& event, std::optional<std::string> target,
                                       const DeliveryFactory& delivery) {
+    if (entries_.size() >= kMaxListenersPerPage) {
+        return Error{"the page holds " + std::to_string(kMaxListenersPerPage) +
+                     " listeners, the most it may; remove one before adding another"};
+    }
     const ListenerId id = next_id_;
     auto bus_id = bus.listen(event, std::move(target), delivery(document, id, event));
     if (!bus_id) {
@@ -43,13 +47,18 @@ std::string event_detail(ListenerId id, std::string_view event, std::string_view
     nlohmann::json detail = nlohmann::json::object();
     detail["listener"] = id;
     detail["event"] = std::string(event);
-    nlohmann::json value = nlohmann::json::parse(payload, nullptr, false);
-    if (value.is_discarded() || !depth_within(value, kMaxMessageDepth)) {
+    // Called once for each listener of an emission: the payload is checked without building
+    // it and, when it is JSON text, spliced in as it is (a byte order mark would not splice).
+    if (payload.starts_with("\xEF\xBB\xBF") || !is_json_within(payload, kMaxMessageDepth)) {
         detail["payload"] = std::string(payload);
-    } else {
-        detail["payload"] = std::move(value);
+        return to_json_text(detail);
     }
-    return to_json_text(detail);
+    std::string text = to_json_text(detail);
+    text.pop_back();  // the closing brace
+    text += ",\"payload\":";
+    text += payload;
+    text += '}';
+    return text;
 }
 
 }  // namespace keluna::shell::bridge

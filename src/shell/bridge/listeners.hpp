@@ -15,6 +15,11 @@
 
 namespace keluna::shell::bridge {
 
+// The most listeners one web view's pages hold at a time, and the longest payload (JSON text)
+// a page may emit: together they bound the work of one emission.
+inline constexpr std::size_t kMaxListenersPerPage = 64;
+inline constexpr std::size_t kMaxEventPayloadBytes = 64 * 1024;
+
 // What the page receives as the listener's identifier; it is also a resource the page holds.
 using ListenerId = std::uint64_t;
 
@@ -29,7 +34,7 @@ public:
     PageListeners& operator=(const PageListeners&) = delete;
 
     // `target`: nullopt hears every emission of the event; a label hears emissions to all and
-    // to that label.
+    // to that label. An error when the pages hold kMaxListenersPerPage listeners already.
     Result<ListenerId> add(EventBus& bus, const std::string& document, const std::string& event,
                            std::optional<std::string> target, const DeliveryFactory& delivery);
     // An error when `id` is not a listener of this web view's pages.

@@ -75,6 +75,10 @@ Result<Json> emit(Call& call, bool to_target) {
         return Error{"event \"" + event.value() + "\" is emitted only by the shell"};
     }
     const std::string payload = payload_text(call.args);
+    if (payload.size() > kMaxEventPayloadBytes) {
+        return Error{"the payload is longer than " + std::to_string(kMaxEventPayloadBytes) +
+                     " bytes of JSON text"};
+    }
     if (target) {
         call.services.bus.emit_to(*target, event.value(), payload);
     } else {

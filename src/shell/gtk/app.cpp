@@ -9,6 +9,7 @@
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 #include "shell/gtk/module.hpp"
+#include "shell/links_in.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -25,7 +26,7 @@ bool is_valid_scheme(std::string_view scheme) {
 class Runner final : public Application {
 public:
     explicit Runner(std::shared_ptr<ShellApp> app) : app_(std::move(app)) {}
-    int run() override { return app_->run(); }
+    Result<int> run() override { return app_->run(); }
 
 private:
     std::shared_ptr<ShellApp> app_;
@@ -61,6 +62,13 @@ Status ShellApp::initialise() {
             }
         }
     }
+    // Before anything else of GTK: without a display, gtk_init() would end the process with a
+    // bare message of its own instead of the start's fatal report.
+    if (!gtk_init_check()) {
+        const char* display = g_getenv("DISPLAY");
+        return Error{std::string("cannot open the display \"") +
+                     (display != nullptr ? display : "") + "\""};
+    }
     if (!g_application_id_is_valid(settings_.identifier.c_str())) {
         return Error{"\"" + settings_.identifier + "\" is not a valid application identifier"};
     }
@@ -77,14 +85,35 @@ Status ShellApp::initialise() {
     return {};
 }
 
-int ShellApp::run() {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments_) {
-        argv.push_back(argument.data());
+Result<int> ShellApp::run() {
+    GApplication* application = G_APPLICATION(application_.get());
+    // This thread runs the loop from here on: the set-up step and the first links, which come
+    // before g_application_run, already count as on the event-loop thread.
+    GMainContext* loop = g_main_context_default();
+    g_main_context_acquire(loop);
+    const auto release = std::unique_ptr<GMainContext, decltype(&g_main_context_release)>(
+        loop, &g_main_context_release);
+    // Registered here rather than inside g_application_run, so that a failure is the start's
+    // fatal report and not GLib's bare message. The primary instance runs its set-up step now.
+    g_autoptr(GError) error = nullptr;
+    if (!g_application_register(application, nullptr, &error)) {
+        return Error{std::string("the application could not register on the session bus: ") +
+                     error->message};
     }
-    argv.push_back(nullptr);
-    return g_application_run(G_APPLICATION(application_.get()), static_cast<int>(arguments_.size()),
-                             argv.data());
+    // The links go to "open" directly: the front has read the options, and GApplication would
+    // take a link that starts with "-" for one of its own.
+    if (arguments_.size() > 1) {
+        std::vector<GFile*> files;
+        for (std::size_t i = 1; i < arguments_.size(); ++i) {
+            files.push_back(g_file_new_for_commandline_arg(arguments_[i].c_str()));
+        }
+        g_application_open(application, files.data(), static_cast<gint>(files.size()), "");
+        for (GFile* file : files) {
+            g_object_unref(file);
+        }
+    }
+    char* argv[] = {arguments_.front().data(), nullptr};
+    return g_application_run(application, 1, argv);
 }
 
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
@@ -118,13 +147,16 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
         return;
     }
     guarded("delivering links", [&] {
+        // Any program on the session bus can deliver: bounded before anything else is done.
+        const TakenLinks taken =
+            take_links(count > 0 ? static_cast<std::size_t>(count) : 0, [files](std::size_t i) {
+                g_autofree char* uri = g_file_get_uri(files[i]);
+                return uri != nullptr ? std::string(uri) : std::string();
+            });
+        write_lines(stderr, taken.dropped);
         // Links that do not parse are dropped; the others keep their order.
         nlohmann::json links = nlohmann::json::array();
-        for (gint i = 0; i < count; ++i) {
-            g_autofree char* uri = g_file_get_uri(files[i]);
-            if (uri == nullptr) {
-                continue;
-            }
+        for (const std::string& uri : taken.links) {
             if (auto parsed = url::parse(uri)) {
                 links.push_back(std::string(parsed->href()));
             }

@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "shell/gtk/module.hpp"
+#include "shell/links_in.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -59,43 +62,52 @@ GVariant* platform_data() {
     return g_variant_builder_end(&builder);
 }
 
-// Hands the links (or, without any, an activation) to the running instance. False when there
-// is none, or it could not be reached, or the arguments are not links only: the start then
-// goes on as the application itself, and GtkApplication sorts out any race.
-bool hand_over(const std::string& identifier, const std::vector<std::string>& arguments) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].starts_with('-')) {
-            return false;  // options are the application's to read and reject
-        }
-    }
+// How long a start waits for the running instance to take its links, in all.
+constexpr gint kHandOverTimeoutMs = 5000;
+
+enum class HandOver { none, done, no_answer };
+
+// Hands the links (or, without any, an activation) to the running instance within
+// kHandOverTimeoutMs. `none` when there is no running instance, or it could not be reached: the
+// start then goes on as the application itself, and GtkApplication sorts out any race.
+// `no_answer` when it holds the name but did not answer in time (stopped, or hung).
+HandOver hand_over(const std::string& identifier, const std::vector<std::string>& links) {
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
-        return false;
+        return HandOver::none;
     }
+    const gint64 deadline = g_get_monotonic_time() + gint64{kHandOverTimeoutMs} * 1000;
+    const auto remaining_ms = [deadline] {
+        return static_cast<gint>(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
+    };
+    g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) owned = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", identifier.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, remaining_ms(), nullptr, &error);
     gboolean has_owner = FALSE;
     if (owned == nullptr) {
-        return false;
+        return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ? HandOver::no_answer
+                                                                        : HandOver::none;
     }
     g_variant_get(owned, "(b)", &has_owner);
     if (!has_owner) {
-        return false;
+        return HandOver::none;
     }
 
     const std::string path = object_path(identifier);
     GVariant* parameters = nullptr;
     const char* method = "Activate";
-    if (arguments.size() > 1) {
+    if (!links.empty()) {
         // The same URIs GApplication makes of its command line.
         GVariantBuilder uris;
         g_variant_builder_init(&uris, G_VARIANT_TYPE_STRING_ARRAY);
-        for (std::size_t i = 1; i < arguments.size(); ++i) {
-            g_autoptr(GFile) file = g_file_new_for_commandline_arg(arguments[i].c_str());
+        for (const std::string& link : links) {
+            g_autoptr(GFile) file = g_file_new_for_commandline_arg(link.c_str());
             g_autofree char* uri = g_file_get_uri(file);
-            g_variant_builder_add(&uris, "s", uri);
+            if (uri != nullptr && g_utf8_validate(uri, -1, nullptr)) {
+                g_variant_builder_add(&uris, "s", uri);
+            }
         }
         parameters = g_variant_new("(as@a{sv})", &uris, platform_data());
         method = "Open";
@@ -104,13 +116,32 @@ bool hand_over(const std::string& identifier, const std::vector<std::string>& ar
     }
     g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
         bus, identifier.c_str(), path.c_str(), "org.freedesktop.Application", method, parameters,
-        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr);
-    return reply != nullptr;
+        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, remaining_ms(), nullptr, &error);
+    if (reply != nullptr) {
+        return HandOver::done;
+    }
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ? HandOver::no_answer
+                                                                    : HandOver::none;
 }
 
-class HandedOver final : public Application {
+// A start that ends without becoming the application: it writes its text, if any, to `stream`
+// and ends with `status`.
+class Answered final : public Application {
 public:
-    int run() override { return 0; }
+    Answered(std::FILE* stream, std::string text, int status)
+        : stream_(stream), text_(std::move(text)), status_(status) {}
+    Result<int> run() override {
+        if (!text_.empty()) {
+            std::fwrite(text_.data(), 1, text_.size(), stream_);
+            std::fflush(stream_);
+        }
+        return status_;
+    }
+
+private:
+    std::FILE* stream_;
+    std::string text_;
+    int status_;
 };
 
 }  // namespace
@@ -120,9 +151,33 @@ namespace keluna::shell {
 
 Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
     std::vector<std::string> arguments = gtk::process_arguments();
-    if (gtk::hand_over(context.settings.identifier, arguments)) {
-        return std::unique_ptr<Application>(std::make_unique<gtk::HandedOver>());
+    CommandLine command = read_command_line(arguments, context.package_info);
+    switch (command.action) {
+        case CommandLine::Action::version:
+        case CommandLine::Action::help:
+            return std::unique_ptr<Application>(
+                std::make_unique<gtk::Answered>(stdout, std::move(command.text), 0));
+        case CommandLine::Action::refuse:
+            return std::unique_ptr<Application>(std::make_unique<gtk::Answered>(
+                stderr, std::move(command.text), command.exit_status));
+        case CommandLine::Action::run:
+            break;
     }
+    // The same bounds and messages as for links that reach the running instance over the bus.
+    TakenLinks taken = take_links(command.links);
+    write_lines(stderr, taken.dropped);
+    switch (gtk::hand_over(context.settings.identifier, taken.links)) {
+        case gtk::HandOver::done:
+            return std::unique_ptr<Application>(std::make_unique<gtk::Answered>(stdout, "", 0));
+        case gtk::HandOver::no_answer:
+            return std::unique_ptr<Application>(std::make_unique<gtk::Answered>(
+                stderr, "the running " + context.settings.product_name + " did not answer\n", 1));
+        case gtk::HandOver::none:
+            break;
+    }
+    // The module gets the program as started and the links only: it reads no options.
+    arguments.resize(1);
+    arguments.insert(arguments.end(), taken.links.begin(), taken.links.end());
     // Found through the executable's run path: next to it in the build tree, in the library
     // folder of the installation. Never unloaded.
     void* module = dlopen(gtk::kModuleFile, RTLD_NOW | RTLD_LOCAL);

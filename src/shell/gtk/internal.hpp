@@ -95,7 +95,7 @@ public:
     ~ShellApp() override;
 
     Status initialise();
-    int run();
+    Result<int> run();
 
     // App
     const Settings& settings() const override { return settings_; }
