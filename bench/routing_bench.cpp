@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-constexpr keluna::SignInHosts kHosts{"accounts.google.com", "appleid.apple.com"};
+const keluna::SignInHosts kHosts{"accounts.google.com", "appleid.apple.com"};
 
 const std::vector<std::string> kTargets = {
     "https://keluna.solvanta.com/bookings/42?from=2026-01-02#summary",
@@ -76,10 +75,9 @@ BENCHMARK(SpawnTrueAlone)->Unit(benchmark::kMicrosecond);
 // The opener with /bin/true as the launcher: the difference to SpawnTrueAlone is its overhead.
 void OpenerWithTrue(benchmark::State& state) {
     const auto target = keluna::url::parse("https://www.solvanta.com/terms?lang=en#top");
-    static constexpr std::array<std::string_view, 1> kOwn{"com.solvanta.keluna"};
-    const keluna::Launcher launcher{"/bin/true", {}, kOwn};
+    const keluna::Launcher launcher{"/bin/true", {}, {"com.solvanta.keluna"}};
     for (auto _ : state) {
-        keluna::open_with_launcher(launcher, *target, stderr);
+        keluna::open_in_default_browser(*target, launcher, stderr);
     }
 }
 BENCHMARK(OpenerWithTrue)->Unit(benchmark::kMicrosecond);

@@ -62,4 +62,16 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     return context;
 }
 
+RoutingConfig make_routing_config(const BuiltinSettings& builtin) {
+    RoutingConfig config;
+    config.sign_in_hosts = {std::string(builtin.google_sign_in_host),
+                            std::string(builtin.apple_sign_in_host)};
+    config.launcher.program = builtin.launcher;
+    config.launcher.arguments.assign(builtin.launcher_arguments.begin(),
+                                     builtin.launcher_arguments.end());
+    config.launcher.own_schemes.assign(builtin.deep_link_schemes.begin(),
+                                       builtin.deep_link_schemes.end());
+    return config;
+}
+
 }  // namespace keluna

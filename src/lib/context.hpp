@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lib/builtin_settings.hpp"
+#include "routing/navigation_policy.hpp"
 #include "shell/app.hpp"
 #include "shell/result.hpp"
 
@@ -13,5 +14,8 @@ namespace keluna {
                                                                            std::string_view value);
 
 [[nodiscard]] shell::Result<shell::Context> make_context(const BuiltinSettings& builtin);
+
+// What the set-up step binds the navigation and new-window hooks to.
+[[nodiscard]] RoutingConfig make_routing_config(const BuiltinSettings& builtin);
 
 }  // namespace keluna

@@ -1,12 +1,10 @@
-// Messages: each is one line on standard error, written in one piece so that lines from
-// different writers never interleave.
+// The program writes its messages as the shell does: one line each, in one piece.
 #pragma once
 
-#include <cstdio>
-#include <string_view>
+#include "shell/messages.hpp"
 
 namespace keluna {
 
-void write_line(std::FILE* stream, std::string_view text);
+using shell::write_line;
 
 }  // namespace keluna

@@ -11,12 +11,15 @@
 namespace keluna {
 
 void run() {
+    const BuiltinSettings& builtin = builtin_settings();
     shell::Builder builder;
     builder.attach(shell::Facility::link_opener)
         .attach(shell::Facility::deep_link)
-        .setup(&set_up_main_window);
+        .setup([routing = make_routing_config(builtin)](shell::AppHandle app) {
+            return set_up_main_window(std::move(app), routing);
+        });
 
-    auto context = make_context(builtin_settings());
+    auto context = make_context(builtin);
     if (!context) {
         shell::fatal(context.error().message);
     }

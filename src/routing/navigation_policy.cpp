@@ -1,8 +1,5 @@
 #include "routing/navigation_policy.hpp"
 
-#include "lib/builtin_settings.hpp"
-#include "routing/opener.hpp"
-
 namespace keluna {
 namespace {
 
@@ -37,13 +34,11 @@ NavigationRoute route_navigation(const url::Url& target, const SignInHosts& host
     return NavigationRoute::load_in_window;
 }
 
-bool allow_navigation(const url::Url& target) {
-    const BuiltinSettings& settings = builtin_settings();
-    const SignInHosts hosts{settings.google_sign_in_host, settings.apple_sign_in_host};
-    if (route_navigation(target, hosts) == NavigationRoute::load_in_window) {
+bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config) {
+    if (route_navigation(request.target, config.sign_in_hosts) == NavigationRoute::load_in_window) {
         return true;
     }
-    open_in_default_browser(target);
+    open_in_default_browser(request.target, config.launcher);
     return false;
 }
 

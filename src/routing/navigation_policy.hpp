@@ -1,15 +1,24 @@
 // Which navigations load in the window and which leave it for the system's default handlers.
 #pragma once
 
-#include <string_view>
+#include <string>
 
+#include "routing/opener.hpp"
+#include "shell/window.hpp"
 #include "url/url.hpp"
 
 namespace keluna {
 
+// Identity services whose sign-in pages open in the default browser.
 struct SignInHosts {
-    std::string_view google;  // matches itself and its subdomains
-    std::string_view apple;   // matches itself only
+    std::string google;  // matches itself and its subdomains
+    std::string apple;   // matches itself only
+};
+
+// What the routing hooks are bound to in the set-up step.
+struct RoutingConfig {
+    SignInHosts sign_in_hosts;
+    Launcher launcher;
 };
 
 enum class NavigationRoute {
@@ -22,6 +31,6 @@ enum class NavigationRoute {
 
 // The navigation hook: true lets the navigation proceed; false refuses it after the URL has
 // been handed to the default handler.
-bool allow_navigation(const url::Url& target);
+bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config);
 
 }  // namespace keluna

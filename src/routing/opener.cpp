@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/builtin_settings.hpp"
 #include "lib/messages.hpp"
 
 extern char** environ;
@@ -99,13 +98,14 @@ std::optional<std::string> launch_and_wait(const std::vector<std::string>& argv)
 
 }  // namespace
 
-bool is_handed_to_system(std::string_view scheme, std::span<const std::string_view> own_schemes) {
+bool is_handed_to_system(std::string_view scheme, std::span<const std::string> own_schemes) {
     return std::find(kHandedSchemes.begin(), kHandedSchemes.end(), scheme) !=
                kHandedSchemes.end() ||
            std::find(own_schemes.begin(), own_schemes.end(), scheme) != own_schemes.end();
 }
 
-void open_with_launcher(const Launcher& launcher, const url::Url& target, std::FILE* messages) {
+void open_in_default_browser(const url::Url& target, const Launcher& launcher,
+                             std::FILE* messages) {
     const std::string_view href = target.href();
     std::optional<std::string> failure;
     if (!is_handed_to_system(target.scheme(), launcher.own_schemes)) {
@@ -114,9 +114,7 @@ void open_with_launcher(const Launcher& launcher, const url::Url& target, std::F
         std::vector<std::string> argv;
         argv.reserve(launcher.arguments.size() + 2);
         argv.emplace_back(launcher.program);
-        for (std::string_view arg : launcher.arguments) {
-            argv.emplace_back(arg);
-        }
+        argv.insert(argv.end(), launcher.arguments.begin(), launcher.arguments.end());
         argv.emplace_back(href);
         failure = launch_and_wait(argv);
     }
@@ -127,12 +125,6 @@ void open_with_launcher(const Launcher& launcher, const url::Url& target, std::F
         text += *failure;
         write_line(messages, text);
     }
-}
-
-void open_in_default_browser(const url::Url& target) {
-    const BuiltinSettings& settings = builtin_settings();
-    open_with_launcher({settings.launcher, settings.launcher_arguments, settings.deep_link_schemes},
-                       target);
 }
 
 }  // namespace keluna

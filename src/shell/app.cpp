@@ -15,7 +15,7 @@ Builder& Builder::attach(Facility facility) {
 }
 
 Builder& Builder::setup(SetupStep step) {
-    parts_.setup = step;
+    parts_.setup = std::move(step);
     return *this;
 }
 

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "shell/permissions.hpp"
+#include "shell/window.hpp"
 
 namespace keluna::shell {
 
-// The window label that the default grants cover.
-inline constexpr std::string_view kGrantedWindowPattern = "main";
+// The window label pattern of the default grants: the label itself, a glob without wildcards,
+// so that it covers the window `main` only.
+inline constexpr std::string_view kGrantedWindowPattern = kMainWindowLabel;
 
 // Built once at start-up and kept in the settings, unchanged afterwards. Nothing is denied
 // outright; each granted request has one grant: the application's own origin only, in the

@@ -2,6 +2,7 @@
 // a built one. No engine type appears here.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "url/url.hpp"
 
 namespace keluna::shell {
+
+// The label of the application's one window and of its web view: the set-up step builds the
+// window under it, the deep link facility loads into it, and the page permissions cover it.
+inline constexpr std::string_view kMainWindowLabel = "main";
 
 struct LogicalSize {
     int width = 0;
@@ -30,9 +35,15 @@ enum class NewWindowAnswer {
     deny,   // no window, and window.open gives null
 };
 
-// Hooks are plain functions: whatever they need is built in, so they carry no state.
-using NavigationHook = bool (*)(const url::Url& target);
-using NewWindowHook = NewWindowAnswer (*)(url::Url target, NewWindowFeatures features);
+// One navigation that the web view is about to perform, as the navigation hook sees it.
+struct NavigationRequest {
+    const url::Url& target;
+};
+
+// Hooks are callables that the set-up step binds to the configuration they need: they hold
+// immutable copies of it and no other state.
+using NavigationHook = std::function<bool(const NavigationRequest& request)>;
+using NewWindowHook = std::function<NewWindowAnswer(url::Url target, NewWindowFeatures features)>;
 
 struct PageScript {
     std::string source;
@@ -48,9 +59,9 @@ struct WindowDescription {
     std::string title;
     std::optional<LogicalSize> inner_size;
     std::optional<LogicalSize> min_inner_size;
-    std::vector<PageScript> page_scripts;      // run at document start, in this order
-    NavigationHook navigation_hook = nullptr;  // none: every navigation proceeds
-    NewWindowHook new_window_hook = nullptr;   // none: every new window is denied
+    std::vector<PageScript> page_scripts;  // run at document start, in this order
+    NavigationHook navigation_hook;        // none: every navigation proceeds
+    NewWindowHook new_window_hook;         // none: every new window is denied
 };
 
 // A handle on a built window. Dropping it releases the handle, not the window.

@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/builtin_settings.hpp"
-#include "lib/messages.hpp"
-
 namespace keluna {
 namespace {
 
 constexpr std::string_view kCallbackHost = "auth";
 constexpr std::string_view kCallbackPath = "/callback";
-constexpr std::string_view kMainWindow = "main";
 
 // Accepts exactly one flat array of strings; anything else stops the parse. Reading events
 // instead of building a document keeps hostile nesting from costing stack or memory.
@@ -69,9 +65,9 @@ std::optional<std::vector<url::Url>> read_links(std::string_view payload) {
 
 }  // namespace
 
-std::optional<url::Url> sign_in_callback_target(const url::Url& portal_url, const url::Url& link) {
-    const auto& schemes = builtin_settings().deep_link_schemes;
-    if (schemes.empty() || link.scheme() != schemes.front()) {
+std::optional<url::Url> sign_in_callback_target(const url::Url& portal_url, std::string_view scheme,
+                                                const url::Url& link) {
+    if (link.scheme() != scheme) {
         return std::nullopt;
     }
     if (link.host() != kCallbackHost || link.pathname() != kCallbackPath) {
@@ -84,37 +80,29 @@ std::optional<url::Url> sign_in_callback_target(const url::Url& portal_url, cons
     return target;
 }
 
-void handle_deep_link_event(shell::App& app, const url::Url& portal_url, std::string_view payload,
-                            std::FILE* messages) {
+std::vector<shell::LinkAction> handle_deep_link_event(const url::Url& portal_url,
+                                                      std::string_view scheme,
+                                                      std::string_view payload) {
     const auto links = read_links(payload);
     if (!links) {
-        return;
+        return {};
     }
+    std::vector<shell::LinkAction> actions;
+    actions.reserve(links->size());
     for (const url::Url& link : *links) {
-        const auto target = sign_in_callback_target(portal_url, link);
-        if (!target) {
-            // Never the query or the fragment: they may carry a sign-in result.
-            std::string text = "ignoring deep link ";
-            text += link.scheme();
-            text += "://";
-            text += link.host().value_or("");
-            text += link.pathname();
-            write_line(messages, text);
+        if (auto target = sign_in_callback_target(portal_url, scheme, link)) {
+            actions.emplace_back(shell::LoadLink{std::move(*target)});
             continue;
         }
-        auto window = app.find_window(kMainWindow);
-        if (!window) {
-            continue;
-        }
-        if (auto loaded = window->navigate(*target); !loaded) {
-            write_line(messages, "could not load the sign-in callback: " + loaded.error().message);
-            continue;
-        }
-        // Each of the three may fail on its own without keeping the others from running.
-        (void)window->restore();
-        (void)window->show();
-        (void)window->focus();
+        // Never the query or the fragment: they may carry a sign-in result.
+        std::string text = "ignoring deep link ";
+        text += link.scheme();
+        text += "://";
+        text += link.host().value_or("");
+        text += link.pathname();
+        actions.emplace_back(shell::IgnoreLink{std::move(text)});
     }
+    return actions;
 }
 
 }  // namespace keluna

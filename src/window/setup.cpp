@@ -3,7 +3,6 @@
 #include <string>
 
 #include "lib/builtin_settings.hpp"
-#include "routing/navigation_policy.hpp"
 #include "routing/new_window.hpp"
 #include "shell/fatal.hpp"
 #include "signin/deep_link.hpp"
@@ -11,7 +10,7 @@
 
 namespace keluna {
 
-shell::Status set_up_main_window(shell::AppHandle app) {
+shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& routing) {
     const auto* portal_url = std::get_if<url::Url>(&app->settings().frontend);
     if (portal_url == nullptr) {
         shell::fatal(std::string(kSettingsSource) + ": " + std::string(kPortalUrlKey) +
@@ -22,14 +21,19 @@ shell::Status set_up_main_window(shell::AppHandle app) {
     url::Url start_address = *portal_url;
     url::Url portal = *portal_url;
 
-    shell::WindowDescription window(std::string(kMainWindowLabel), std::move(start_address));
+    shell::WindowDescription window(std::string(shell::kMainWindowLabel), std::move(start_address));
     window.title = app->settings().product_name;
     window.page_scripts.push_back(
         {page_bootstrap_script(app->package_info().version.to_string(), portal), true});
     window.inner_size = shell::LogicalSize{1280, 840};
     window.min_inner_size = shell::LogicalSize{900, 600};
-    window.navigation_hook = &allow_navigation;
-    window.new_window_hook = &handle_new_window;
+    window.navigation_hook = [routing](const shell::NavigationRequest& request) {
+        return allow_navigation(request, routing);
+    };
+    window.new_window_hook = [launcher = routing.launcher](url::Url target,
+                                                           shell::NewWindowFeatures features) {
+        return handle_new_window(std::move(target), features, launcher);
+    };
 
     auto built = app->build_window(std::move(window));
     if (!built) {
@@ -41,10 +45,12 @@ shell::Status set_up_main_window(shell::AppHandle app) {
     if (!deep_links) {
         shell::fatal(deep_links.error().message);
     }
+    // The application's scheme: the first of the deep link facility's schemes. The decision
+    // owns copies of its two values and nothing else.
+    const auto& schemes = app->settings().deep_link.desktop_schemes;
     auto subscribed = deep_links.value()->on_open_url(
-        [app, portal = std::move(portal)](std::string_view payload) {
-            handle_deep_link_event(*app, portal, payload);
-        });
+        [portal = std::move(portal), scheme = schemes.empty() ? std::string() : schemes.front()](
+            std::string_view payload) { return handle_deep_link_event(portal, scheme, payload); });
     if (!subscribed) {
         shell::fatal(subscribed.error().message);
     }

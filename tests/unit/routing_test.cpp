@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "routing/navigation_policy.hpp"
 #include "routing/opener.hpp"
@@ -14,7 +14,7 @@
 namespace keluna {
 namespace {
 
-constexpr SignInHosts kHosts{"accounts.google.com", "appleid.apple.com"};
+const SignInHosts kHosts{"accounts.google.com", "appleid.apple.com"};
 
 struct RouteCase {
     const char* url;
@@ -101,14 +101,14 @@ protected:
 
     // Runs the opener and gives what it wrote.
     std::string open(const std::string& program, const std::string& href,
-                     std::span<const std::string_view> arguments = {}) {
+                     std::vector<std::string> arguments = {}) {
         const auto target = url::parse(href);
         EXPECT_TRUE(target);
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* messages = open_memstream(&buffer, &size);
-        static constexpr std::array<std::string_view, 1> kOwn{"com.solvanta.keluna"};
-        open_with_launcher({program, arguments, kOwn}, *target, messages);
+        open_in_default_browser(*target, {program, std::move(arguments), {"com.solvanta.keluna"}},
+                                messages);
         std::fclose(messages);
         std::string written(buffer, size);
         std::free(buffer);
@@ -134,8 +134,7 @@ TEST_F(Opener, HandsTheSerialisedUrlAsOneArgumentWithNullStreams) {
 
 TEST_F(Opener, PutsTheLauncherArgumentsBeforeTheUrl) {
     const std::string launcher = make_launcher("ok", "exit 0");
-    static constexpr std::array<std::string_view, 1> kDashDash{"--"};
-    EXPECT_EQ(open(launcher, "mailto:desk@solvanta.com", kDashDash), "");
+    EXPECT_EQ(open(launcher, "mailto:desk@solvanta.com", {"--"}), "");
     EXPECT_EQ(record().substr(0, record().find("fd0")), "arg:--\narg:mailto:desk@solvanta.com\n");
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 using testing_support::must_parse;
 
+constexpr std::string_view kScheme = "com.solvanta.keluna";
+
 struct TargetCase {
     const char* portal;
     const char* link;
@@ -23,7 +25,7 @@ class SignInCallbackTarget : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(SignInCallbackTarget, BuildsThePortalRootWithTheLinksQueryAndFragment) {
     const auto& c = GetParam();
-    const auto target = sign_in_callback_target(must_parse(c.portal), must_parse(c.link));
+    const auto target = sign_in_callback_target(must_parse(c.portal), kScheme, must_parse(c.link));
     if (c.target == nullptr) {
         EXPECT_FALSE(target) << c.link << " gave " << target->href();
     } else {
@@ -129,7 +131,7 @@ protected:
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* messages = open_memstream(&buffer, &size);
-        handle_deep_link_event(app_, portal_, payload, messages);
+        shell::carry_out_links(app_, handle_deep_link_event(portal_, kScheme, payload), messages);
         std::fclose(messages);
         std::string written(buffer, size);
         std::free(buffer);

@@ -122,7 +122,7 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     self->menu_ = build_menu_model(self->settings_);
     // The event loop is ready: the windows listed in the settings (none) would be created
     // here, then the program's set-up step runs, once.
-    if (self->parts_.setup != nullptr) {
+    if (self->parts_.setup) {
         Status status =
             guarded("setting up the application", Status(Error{"the set-up step did not complete"}),
                     [&] { return self->parts_.setup(self->shared_from_this()); });
@@ -208,8 +208,13 @@ Result<DeepLinks*> ShellApp::deep_links() {
     return static_cast<DeepLinks*>(this);
 }
 
-Result<EventId> ShellApp::on_open_url(EventHandler handler) {
-    return events_.listen(kDeepLinkEvent, std::nullopt, std::move(handler));
+Result<EventId> ShellApp::on_open_url(DeepLinkDecision decide) {
+    // The listener lives in this application's own bus, so the plain pointer never outlives
+    // what it points to, and nothing here keeps the application alive.
+    return events_.listen(kDeepLinkEvent, std::nullopt,
+                          [this, decide = std::move(decide)](std::string_view payload) {
+                              carry_out_links(*this, decide(payload));
+                          });
 }
 
 }  // namespace keluna::shell::gtk

@@ -30,8 +30,8 @@ struct WindowRecord {
     std::string label;
     GObjectPtr<GtkWindow> window;
     GObjectPtr<WebKitWebView> view;
-    NavigationHook navigation_hook = nullptr;
-    NewWindowHook new_window_hook = nullptr;
+    NavigationHook navigation_hook;
+    NewWindowHook new_window_hook;
     // Under the menu bar, bars that push the page down (the find bar, notices); both widgets
     // belong to the window.
     GtkBox* bars = nullptr;
@@ -105,7 +105,7 @@ public:
     Result<DeepLinks*> deep_links() override;
 
     // DeepLinks
-    Result<EventId> on_open_url(EventHandler handler) override;
+    Result<EventId> on_open_url(DeepLinkDecision decide) override;
 
     EventBus& events() { return events_; }
     // The one network session of the application, created on first use and given to every

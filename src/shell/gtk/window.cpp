@@ -21,7 +21,7 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
-    if (record->navigation_hook == nullptr) {
+    if (!record->navigation_hook) {
         return FALSE;
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -32,7 +32,7 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
     if (!target) {
         return FALSE;
     }
-    if (record->navigation_hook(*target)) {
+    if (record->navigation_hook(NavigationRequest{*target})) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -52,7 +52,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer re
         auto* record = static_cast<WindowRecord*>(record_pointer);
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         auto target = url::parse(uri != nullptr ? uri : "");
-        if (!target || record->new_window_hook == nullptr) {
+        if (!target || !record->new_window_hook) {
             return;
         }
         // The shell opens no window of its own here, so an answer to allow one also ends with
@@ -226,8 +226,8 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     auto record = std::make_shared<WindowRecord>();
     record->app = &app;
     record->label = description.label;
-    record->navigation_hook = description.navigation_hook;
-    record->new_window_hook = description.new_window_hook;
+    record->navigation_hook = std::move(description.navigation_hook);
+    record->new_window_hook = std::move(description.new_window_hook);
     const auto* portal = std::get_if<url::Url>(&app.settings().frontend);
     record->home_origin = portal != nullptr ? portal->origin() : description.start_address.origin();
     record->home_address = std::string(description.start_address.href());

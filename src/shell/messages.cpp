@@ -1,8 +1,8 @@
-#include "lib/messages.hpp"
+#include "shell/messages.hpp"
 
 #include <string>
 
-namespace keluna {
+namespace keluna::shell {
 
 void write_line(std::FILE* stream, std::string_view text) {
     std::string line;
@@ -13,4 +13,4 @@ void write_line(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
 }
 
-}  // namespace keluna
+}  // namespace keluna::shell
