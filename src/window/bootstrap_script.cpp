@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/script_call.hpp"
+
 namespace keluna {
 namespace {
 
@@ -27,21 +29,8 @@ std::string page_bootstrap_script(std::string_view version, const url::Url& port
     marker["platform"] = std::string(kDesktopPlatform);
     marker["version"] = std::string(version);
 
-    // The function applied to its two arguments, as JSON text: an object literal and a string
-    // literal, so that no value can end either early.
-    const std::string_view function = page_bootstrap_function();
-    const std::string marker_text = json_text(marker);
-    const std::string host_text = json_text(home_host(portal_url));
-    std::string script;
-    script.reserve(function.size() + marker_text.size() + host_text.size() + 8);
-    script += '(';
-    script += function;
-    script += ")(";
-    script += marker_text;
-    script += ", ";
-    script += host_text;
-    script += ");\n";
-    return script;
+    return shell::script_call(page_bootstrap_function(),
+                              {json_text(marker), json_text(home_host(portal_url))});
 }
 
 }  // namespace keluna

@@ -1,10 +1,14 @@
-// Every page script, as the shell hands it to the engine, is a script that JavaScriptCore
-// parses: a syntax fault in a .js file fails here rather than silently in every page.
+// The page scripts as the shell hands them to the engine: each one is a script that
+// JavaScriptCore parses (a syntax fault in a .js file fails here rather than silently in every
+// page), and the bridge's entry point treats as listener requests exactly those that the
+// request table names so.
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <algorithm>
 #include <string>
 
+#include "shell/bridge/catalogue.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "url/url.hpp"
 #include "window/bootstrap_script.hpp"
@@ -46,6 +50,71 @@ TEST(PageScripts, EveryScriptParses) {
     }
     // The check itself tells a broken script.
     EXPECT_NE(syntax_error("(() => {", "broken.js"), "");
+}
+
+// Just enough of a document for the entry point: events dispatched to `document` reach its
+// listeners, and the requests it sends are kept in `sent`.
+constexpr const char* kStandInDocument = R"js(
+var window = globalThis;
+class EventTarget {
+  addEventListener(type, listener) { ((this.listeners ??= {})[type] ??= []).push(listener); }
+  dispatchEvent(event) { for (const l of this.listeners?.[event.type] ?? []) l(event); return true; }
+}
+class CustomEvent { constructor(type, init) { this.type = type; this.detail = init.detail; } }
+var document = new EventTarget();
+var sent = [];
+document.addEventListener("keluna-bridge-request", (event) => sent.push(JSON.parse(event.detail)));
+var heard = [];
+const answerLast = (value) => document.dispatchEvent(new CustomEvent("keluna-bridge-answer",
+    { detail: JSON.stringify({ id: sent[sent.length - 1].id, ok: true, value }) }));
+const deliver = (listener) => document.dispatchEvent(new CustomEvent("keluna-bridge-event",
+    { detail: JSON.stringify({ listener, event: "e", payload: null }) }));
+// Whether `name` keeps its handler as listener 7, and whether it ends listener 8, which
+// `adder` registered.
+function probe(name, adder) {
+  const invoke = window.__KELUNA_INVOKE__;
+  invoke(name, { event: "e", handler: () => heard.push(7) }).catch(() => {});
+  answerLast(7);
+  deliver(7);
+  const adds = heard.includes(7);
+  invoke(adder, { event: "e", handler: () => heard.push(8) });
+  answerLast(8);
+  invoke(name, { id: 8 }).catch(() => {});
+  answerLast(null);
+  deliver(8);
+  return JSON.stringify({ adds, removes: !heard.includes(8) });
+}
+)js";
+
+std::string evaluate(JSCContext* context, const std::string& code) {
+    g_autoptr(JSCValue) value = jsc_context_evaluate(context, code.c_str(), -1);
+    if (JSCException* exception = jsc_context_get_exception(context)) {
+        return std::string("exception: ") + jsc_exception_get_message(exception);
+    }
+    g_autofree char* text = jsc_value_to_string(value);
+    return text != nullptr ? text : "";
+}
+
+TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
+    using shell::bridge::PageRole;
+    const auto catalogue = shell::bridge::request_catalogue();
+    const auto adder = std::find_if(catalogue.begin(), catalogue.end(), [](const auto& request) {
+        return request.page_role == PageRole::adds_listener;
+    });
+    ASSERT_NE(adder, catalogue.end());
+    for (const shell::bridge::RequestInfo& request : catalogue) {
+        g_autoptr(JSCContext) context = jsc_context_new();
+        ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
+        ASSERT_EQ(evaluate(context, shell::gtk::page_entry_script()), "undefined");
+        const std::string expected =
+            std::string(R"({"adds":)") +
+            (request.page_role == PageRole::adds_listener ? "true" : "false") + R"(,"removes":)" +
+            (request.page_role == PageRole::removes_listener ? "true" : "false") + "}";
+        EXPECT_EQ(evaluate(context, "probe(\"" + std::string(request.name) + "\", \"" +
+                                        std::string(adder->name) + "\")"),
+                  expected)
+            << request.name;
+    }
 }
 
 }  // namespace

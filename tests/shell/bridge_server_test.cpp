@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/server.hpp"
 #include "shell/permission_table.hpp"
 
@@ -18,17 +20,50 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kPortalPage = "https://keluna.solvanta.com/bookings";
 
+// Each engine request records its name and answers with its family's text.
+#define FAKE_REQUEST(member, request, answer)        \
+    Result<Json> member(const Arguments&) override { \
+        calls.emplace_back(request);                 \
+        return Json(answer);                         \
+    }
+#define FAKE_WINDOW_REQUEST(action) FAKE_REQUEST(action, "windows." #action, "window answer")
+
 // Records what reaches the engine; delivers events into `delivered`.
 class FakeEngine final : public Engine {
 public:
-    Result<Json> window_request(std::string_view action, const Arguments&) override {
-        calls.emplace_back("windows." + std::string(action));
-        return Json("window answer");
-    }
-    Result<Json> webview_request(std::string_view action, const Arguments&) override {
-        calls.emplace_back("webviews." + std::string(action));
-        return Json("webview answer");
-    }
+    FAKE_REQUEST(window_list, "windows.list", "window answer")
+    FAKE_WINDOW_REQUEST(scale_factor)
+    FAKE_WINDOW_REQUEST(inner_position)
+    FAKE_WINDOW_REQUEST(outer_position)
+    FAKE_WINDOW_REQUEST(inner_size)
+    FAKE_WINDOW_REQUEST(outer_size)
+    FAKE_WINDOW_REQUEST(title)
+    FAKE_WINDOW_REQUEST(theme)
+    FAKE_WINDOW_REQUEST(is_fullscreen)
+    FAKE_WINDOW_REQUEST(is_minimised)
+    FAKE_WINDOW_REQUEST(is_maximised)
+    FAKE_WINDOW_REQUEST(is_focused)
+    FAKE_WINDOW_REQUEST(is_decorated)
+    FAKE_WINDOW_REQUEST(is_resizable)
+    FAKE_WINDOW_REQUEST(is_maximisable)
+    FAKE_WINDOW_REQUEST(is_minimisable)
+    FAKE_WINDOW_REQUEST(is_closable)
+    FAKE_WINDOW_REQUEST(is_visible)
+    FAKE_WINDOW_REQUEST(is_enabled)
+    FAKE_WINDOW_REQUEST(is_always_on_top)
+    FAKE_WINDOW_REQUEST(current_monitor)
+    FAKE_WINDOW_REQUEST(primary_monitor)
+    FAKE_WINDOW_REQUEST(monitor_from_point)
+    FAKE_WINDOW_REQUEST(available_monitors)
+    FAKE_WINDOW_REQUEST(cursor_position)
+    FAKE_WINDOW_REQUEST(activity_name)
+    FAKE_WINDOW_REQUEST(scene_identifier)
+    FAKE_WINDOW_REQUEST(toggle_maximise)
+    FAKE_REQUEST(webview_list, "webviews.list", "webview answer")
+    FAKE_REQUEST(webview_position, "webviews.position", "webview answer")
+    FAKE_REQUEST(webview_size, "webviews.size", "webview answer")
+    FAKE_REQUEST(toggle_devtools, "webviews.toggle_devtools", "webview answer")
+
     Result<std::string> base_directory(paths::BaseDirectory directory) override {
         if (directory == paths::BaseDirectory::state) {
             return std::string("/home/u/.local/state");
@@ -47,6 +82,9 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> delivered;
 };
+
+#undef FAKE_WINDOW_REQUEST
+#undef FAKE_REQUEST
 
 class BridgeServer : public ::testing::Test {
 protected:
@@ -162,6 +200,44 @@ TEST_F(BridgeServer, ServesTheApplicationPathsAndEngineReads) {
     EXPECT_EQ(value("windows.inner_size"), "window answer");
     EXPECT_EQ(value("webviews.size"), "webview answer");
     EXPECT_EQ(engine_.calls, (std::vector<std::string>{"windows.inner_size", "webviews.size"}));
+}
+
+// The request table: a family this shell serves has a handler for each request it grants and
+// for nothing else; the other families and the facilities have none.
+TEST_F(BridgeServer, EveryGrantedRequestOfAServedFamilyHasAHandler) {
+    const std::set<Family> served = {Family::application, Family::events,   Family::paths,
+                                     Family::resources,   Family::webviews, Family::windows};
+    for (const RequestInfo& request : request_catalogue()) {
+        const bool expected = request.granted && served.contains(request.family);
+        EXPECT_EQ(request.handler != nullptr, expected) << request.name;
+        if (request.page_role != PageRole::send) {
+            EXPECT_NE(request.handler, nullptr) << request.name;
+        }
+        // Each engine request reaches the engine's member of its own name.
+        if (request.handler != nullptr &&
+            (request.family == Family::windows || request.family == Family::webviews)) {
+            engine_.calls.clear();
+            value(request.name);
+            EXPECT_EQ(engine_.calls, std::vector<std::string>{std::string(request.name)});
+        }
+    }
+}
+
+// The page keeps a request's handler function, or drops one, exactly when serving the request
+// adds or removes a listener.
+TEST_F(BridgeServer, PageRolesMatchWhatTheHandlersDo) {
+    for (const RequestInfo& request : request_catalogue()) {
+        if (request.handler == nullptr) {
+            continue;
+        }
+        const Json listener = value("events.listen", {{"event", "tick"}});
+        const std::size_t before = listeners_.size();
+        (void)send(message(request.name, {{"event", "tick"}, {"id", listener}}));
+        const std::size_t expected = request.page_role == PageRole::adds_listener      ? before + 1
+                                     : request.page_role == PageRole::removes_listener ? before - 1
+                                                                                       : before;
+        EXPECT_EQ(listeners_.size(), expected) << request.name;
+    }
 }
 
 TEST_F(BridgeServer, ArgumentErrorsNameTheRequestAndTheArgument) {

@@ -1,12 +1,33 @@
-// The bridge's requests: every name that a family or a facility defines, and which of them
-// the default permission table grants. Names are "<family>.<action>" in snake_case.
+// The bridge's requests in one table: every name that a family or a facility defines, which
+// of them the default permission table grants, what serves each one this shell provides, and
+// what the page's entry point does with it. The server's dispatch (to its own handlers, or to
+// the backend's member of Engine for what only the backend can answer), the default permission
+// table and the entry point's lists of listener requests are all read from it. Names are
+// "<family>.<action>" in snake_case.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "shell/result.hpp"
+
 namespace keluna::shell::bridge {
+
+struct Call;  // one request being served (server.hpp)
+
+// Serves one request, after its permission check.
+using Handler = Result<nlohmann::json> (*)(Call& call);
+
+// What the page's entry point does with a request besides sending it.
+enum class PageRole : std::uint8_t {
+    send,              // only sends it
+    adds_listener,     // its "handler" function stays in the page, keyed by the answer
+    removes_listener,  // its "id" names a listener that the page drops once it is ended
+};
 
 enum class Family : std::uint8_t {
     application,
@@ -28,6 +49,9 @@ struct RequestInfo {
     Family family;
     // Granted by the default table to the application's own origin in the window "main".
     bool granted;
+    // What serves it; none for a request that this shell does not provide.
+    Handler handler = nullptr;
+    PageRole page_role = PageRole::send;
 };
 
 // Every defined request, grouped by family.
@@ -39,7 +63,7 @@ struct RequestInfo {
 // The family's name as request names carry it ("webviews", "deep_link").
 [[nodiscard]] std::string_view family_name(Family family) noexcept;
 
-// The part of a request name after the family and its dot ("inner_size" of "windows.inner_size").
-[[nodiscard]] std::string_view action_of(std::string_view request) noexcept;
+// The names of the requests that the page's entry point treats in `role`, as a JSON array.
+[[nodiscard]] std::string request_names_json(PageRole role);
 
 }  // namespace keluna::shell::bridge

@@ -30,11 +30,46 @@ inline constexpr std::string_view kBundleType = "deb";
 class Engine {
 public:
     virtual ~Engine() = default;
-    // windows.<action> and webviews.<action>, after the permission check.
-    virtual Result<nlohmann::json> window_request(std::string_view action,
-                                                  const Arguments& args) = 0;
-    virtual Result<nlohmann::json> webview_request(std::string_view action,
-                                                   const Arguments& args) = 0;
+
+    // A windows.* or webviews.* request that the shell provides, served after its permission
+    // check: the request table (catalogue.cpp) names the member for each. Those that act on one
+    // window take it from the optional "label" argument, the sender's own by default.
+    using Request = Result<nlohmann::json> (Engine::*)(const Arguments& args);
+
+    virtual Result<nlohmann::json> window_list(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> scale_factor(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> inner_position(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> outer_position(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> inner_size(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> outer_size(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> title(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> theme(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_fullscreen(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_minimised(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_maximised(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_focused(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_decorated(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_resizable(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_maximisable(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_minimisable(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_closable(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_visible(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_enabled(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> is_always_on_top(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> current_monitor(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> primary_monitor(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> monitor_from_point(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> available_monitors(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> cursor_position(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> activity_name(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> scene_identifier(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> toggle_maximise(const Arguments& args) = 0;
+
+    virtual Result<nlohmann::json> webview_list(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> webview_position(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> webview_size(const Arguments& args) = 0;
+    virtual Result<nlohmann::json> toggle_devtools(const Arguments& args) = 0;
+
     virtual Result<std::string> base_directory(paths::BaseDirectory directory) = 0;
     virtual Result<std::string> current_directory() = 0;
     // The bus handler that carries an event to the page's listener `id` in `document`.
@@ -55,6 +90,14 @@ struct EngineSender {
     std::string_view page_url;  // the web view's document URL; empty when it has none
     std::string_view window_label;
     std::string_view webview_label;
+};
+
+// One request being served: what its handler may use.
+struct Call {
+    Services& services;
+    const EngineSender& sender;
+    const std::string& document;  // the token of the sending document
+    Arguments args;
 };
 
 // The answer to one message from the bridge's script: the JSON text of the request's value,

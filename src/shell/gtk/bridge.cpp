@@ -106,9 +106,9 @@ Result<std::string> handle(BridgeState& state, WebKitUserContentManager* content
     // The document's URL as WebKit knows it for the view: what the permission is judged on.
     const char* uri = webkit_web_view_get_uri(view);
     const bridge::EngineSender sender{uri != nullptr ? uri : "", record->label, record->label};
-    auto engine = make_bridge_engine(*app, record, state.world);
+    GtkEngine engine(*app, record, state.world);
     bridge::Services services{app->settings(), app->package_info(), app->events(), state.listeners,
-                              *engine};
+                              engine};
     return bridge::answer(services, sender, text != nullptr ? text : "");
 }
 

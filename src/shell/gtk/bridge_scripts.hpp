@@ -14,6 +14,7 @@
 // "resources.release" end a listener by {id}.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace keluna::shell::gtk {
@@ -31,9 +32,11 @@ inline constexpr char kBridgeHandlerName[] = "kelunaBridge";
 // event.
 [[nodiscard]] std::string_view bridge_world_script() noexcept;
 
-// scripts/page_entry.js: runs in the page's world (top frame, document start): defines the
-// entry point.
-[[nodiscard]] std::string_view page_entry_script() noexcept;
+// Runs in the page's world (top frame, document start): defines the entry point. It is
+// scripts/page_entry.js applied to the request table's names of the requests that add and
+// remove a listener.
+[[nodiscard]] std::string page_entry_script();
+[[nodiscard]] std::string_view page_entry_function() noexcept;
 
 // scripts/link_opener.js: the link-opening facility's page script (page world, top frame,
 // document start).

@@ -1,7 +1,11 @@
 // The bridge's entry point: runs in the page's world (top frame, document start) and defines
 // __KELUNA_INVOKE__(name, args) → Promise, which sends a request through the document to the
 // bridge's own script (bridge_world.js) and settles with its answer.
-(() => {
+//
+// Applied to two arrays of request names, from the shell's request table: the requests that
+// add a listener (their "handler" function stays in the page) and those that remove one by its
+// "id".
+(addsListener, removesListener) => {
   "use strict";
   const doc = document;
   const addListener = EventTarget.prototype.addEventListener;
@@ -16,14 +20,15 @@
   const isArray = Array.isArray;
   const dictionary = (entries) => assign(Object.create(null), entries);
 
-  // Requests that register a listener: their "handler" stays in the page.
-  const registers = dictionary({ "events.listen": true, "application.add_listener": true });
-  // Requests that end a listener by its "id".
-  const releases = dictionary({
-    "events.unlisten": true,
-    "application.remove_listener": true,
-    "resources.release": true,
-  });
+  const nameSet = (names) => {
+    const set = dictionary({});
+    for (const name of names) {
+      set[name] = true;
+    }
+    return set;
+  };
+  const registers = nameSet(addsListener);
+  const releases = nameSet(removesListener);
 
   const pending = dictionary({});
   const handlers = dictionary({});
@@ -120,4 +125,4 @@
     writable: false,
     configurable: false,
   });
-})();
+}
