@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_engine.hpp"
 #include "shell/app.hpp"
 #include "shell/bridge/listeners.hpp"
 #include "shell/bridge/server.hpp"
@@ -157,14 +158,8 @@ TEST(BadInput, CommandLines) {
 }
 
 // The bridge, served without an engine.
-class FakeEngine final : public bridge::Engine {
+class FakeEngine final : public bridge::RecordingEngine {
 public:
-    Result<Json> window_request(std::string_view, const bridge::Arguments&) override {
-        return Json(nullptr);
-    }
-    Result<Json> webview_request(std::string_view, const bridge::Arguments&) override {
-        return Json(nullptr);
-    }
     Result<std::string> base_directory(bridge::paths::BaseDirectory) override {
         return Error{"none"};
     }
