@@ -135,11 +135,12 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
     html += escape_html(address.hostname());
     html += "</dd><dt>Address</dt><dd>";
     html += escape_html(displayed_address(address));
-    // The page is shown in place of the failed address, so reloading it loads that address
-    // again, with its query and fragment, without the page ever holding them.
-    html +=
-        "</dd></dl><button id=\"try-again\" autofocus onclick=\"location.reload()\">"
-        "Try again</button></main></body></html>";
+    // Try again loads the whole address that failed, query and fragment included (a sign-in
+    // callback needs them); it is held in the button, never shown. Replacing keeps the error
+    // page out of the history.
+    html += "</dd></dl><button id=\"try-again\" autofocus value=\"";
+    html += escape_html(address.href());
+    html += "\" onclick=\"location.replace(this.value)\">Try again</button></main></body></html>";
     return html;
 }
 

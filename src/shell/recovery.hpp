@@ -42,7 +42,7 @@ std::string escape_html(std::string_view text);
 
 // The error page: self-contained HTML (no remote resource) with the product name, the words
 // for the failure, the host, the address as displayed_address gives it and a "Try again"
-// button that loads the failed address again.
+// button that loads the whole failed address again (held in the button, not shown).
 std::string error_page_html(std::string_view product_name, LoadFailure failure,
                             const url::Url& address);
 

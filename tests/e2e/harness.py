@@ -232,7 +232,7 @@ class Desktop:
 class Shell:
     """One run of the shell under test on a Desktop."""
 
-    def __init__(self, desktop, binary=SHELL, args=(), env=None):
+    def __init__(self, desktop, binary=SHELL, args=(), env=None, cwd=None):
         self.desktop = desktop
         fd, self.launch_log = tempfile.mkstemp(prefix="launches-", dir=desktop.tmp)
         os.close(fd)
@@ -242,7 +242,8 @@ class Shell:
         self.env.update(env or {})
         self._stderr = open(self._stderr_path, "wb")
         self.proc = subprocess.Popen([binary, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self._stderr)
+                                     stdout=subprocess.DEVNULL, stderr=self._stderr,
+                                     cwd=cwd or desktop.tmp)
         self._window = None
         self._origin = None
 
@@ -266,6 +267,33 @@ class Shell:
 
     def wait_exit(self, timeout=TIMEOUT):
         return self.proc.wait(timeout)
+
+    def web_processes(self):
+        """The process ids of the shell's web processes (descendants of the shell)."""
+        parents = {}
+        names = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()
+            parents[int(entry)] = int(fields[1])
+            names[int(entry)] = name
+
+        def descends(pid):
+            while pid in parents and pid > 1:
+                pid = parents[pid]
+                if pid == self.proc.pid:
+                    return True
+            return False
+
+        return [pid for pid, name in names.items()
+                if name.startswith("WebKitWebProces") and descends(pid)]
 
     def stop(self):
         if self.proc.poll() is None:
@@ -357,13 +385,13 @@ class ShellTestCase(unittest.TestCase):
         for shell in self._shells:
             shell.stop()
 
-    def start_shell(self, binary=SHELL, args=(), env=None, wait_page=None, page=None):
+    def start_shell(self, binary=SHELL, args=(), env=None, wait_page=None, page=None, cwd=None):
         """Starts the shell; with `page`, the portal's root sends it to that page, and the
         call returns once the page has loaded."""
         if page is not None:
             self.portal.start_page = page
             wait_page = urllib.parse.urlsplit(page).path
-        shell = Shell(self.desktop, binary, args, env)
+        shell = Shell(self.desktop, binary, args, env, cwd)
         self._shells.append(shell)
         if wait_page is not None:
             self.portal.wait_report("load", page=wait_page)

@@ -16,6 +16,23 @@ url::Url parsed(std::string_view text) {
     return value.value_or(url::Url{});
 }
 
+// What a person reads: the HTML without its tags (and so without attribute values), nor the
+// style sheet.
+std::string shown_text(const std::string& html) {
+    std::string text;
+    bool in_tag = false;
+    for (char c : html.substr(html.find("</style>"))) {
+        if (c == '<') {
+            in_tag = true;
+        } else if (c == '>') {
+            in_tag = false;
+        } else if (!in_tag) {
+            text += c;
+        }
+    }
+    return text;
+}
+
 TEST(RetrySchedule, DoublesFromTwoSecondsAndStaysAtOneMinute) {
     const unsigned expected[] = {2, 4, 8, 16, 32, 60, 60, 60};
     for (unsigned attempt = 0; attempt < std::size(expected); ++attempt) {
@@ -47,15 +64,20 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
         {"https://portal.example/?", "https://portal.example/"},
         {"https://portal.example/#", "https://portal.example/"},
         {"http://127.0.0.1:38517/p%3Cq%3E?x=<y>", "http://127.0.0.1:38517/p%3Cq%3E"},
+        {"https://portal.example/a\"b'c", "https://portal.example/a%22b'c"},
     };
     for (const auto& c : cases) {
         const url::Url address = parsed(c.address);
         EXPECT_EQ(displayed_address(address), c.shown) << c.address;
         const std::string html = error_page_html("KELUNA", LoadFailure::timed_out, address);
-        EXPECT_NE(html.find(c.shown), std::string::npos) << c.address;
+        const std::string text = shown_text(html);
+        EXPECT_NE(text.find(escape_html(c.shown)), std::string::npos) << c.address;
         for (const char* secret : {"secret", "token", "code=1", "<y>", "user:"}) {
-            EXPECT_EQ(html.find(secret), std::string::npos) << c.address << " shows " << secret;
+            EXPECT_EQ(text.find(secret), std::string::npos) << c.address << " shows " << secret;
         }
+        // Try again asks for the whole address again.
+        EXPECT_NE(html.find("value=\"" + escape_html(address.href()) + "\""), std::string::npos)
+            << c.address;
         EXPECT_EQ(failure_message(LoadFailure::timed_out, address),
                   std::string("could not load ") + c.shown + ": timed out");
     }
@@ -84,7 +106,7 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
         EXPECT_NE(html.find(">portal.example<"), std::string::npos);
         EXPECT_NE(html.find(">Try again</button>"), std::string::npos);
         // Nothing is fetched from anywhere: no links, sources or imports.
-        for (const char* remote : {"src=", "href=", "url(", "@import"}) {
+        for (const char* remote : {"src=", "href=", "url(", "@import", "<link", "<img"}) {
             EXPECT_EQ(html.find(remote), std::string::npos) << remote;
         }
     }

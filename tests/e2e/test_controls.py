@@ -1,0 +1,147 @@
+"""The everyday controls and the data that lasts, in the real window: keys that reach the page
+first, Reload, zoom remembered between starts, Find, Print, and cookies across a restart."""
+
+import os
+import time
+
+from harness import ShellTestCase, wait_until
+
+
+def quit_shell(test, shell):
+    """Quit through the application menu, as a person would, and wait for the exit."""
+    shell.key("ctrl+q")
+    test.assertEqual(shell.wait_exit(), 0)
+
+
+class Keys(ShellTestCase):
+
+    def test_editing_keys_reach_the_page_and_its_editing(self):
+        shell = self.start_shell(page="/keys.html")
+        shell.click(self.portal, 100, 35)
+        self.portal.wait_report("focused")
+        shell.key("a", "b", "c")
+        self.portal.wait_report("field", value="abc")
+        shell.key("ctrl+a")
+        # The page's handler heard it, and the engine selected the field's text.
+        self.portal.wait_report("keydown", key="a", ctrl=True)
+        self.portal.wait_report("field", value="abc", start=0, end=3)
+        shell.key("ctrl+z")
+        self.portal.wait_report("keydown", key="z", ctrl=True)
+        undone = wait_until(lambda: [r for r in self.portal.find_reports("field")
+                                     if r["value"] != "abc"], what="the engine's undo")
+        self.assertIn(undone[-1]["value"], ("", "a", "ab"))
+        shell.key("ctrl+shift+z")
+        self.portal.wait_report("keydown", key="Z", ctrl=True, shift=True)
+        self.portal.wait_report("field", value="abc")
+
+    def test_f5_and_control_r_reload(self):
+        shell = self.start_shell(page="/find.html")
+        for count, key in ((2, "F5"), (3, "ctrl+r")):
+            shell.key(key)
+            wait_until(lambda: len(self.portal.find_reports("load", page="/find.html")) == count,
+                       what=f"a reload by {key}")
+
+    def test_find_selects_the_word_on_the_page(self):
+        shell = self.start_shell(page="/find.html")
+        shell.key("ctrl+f")
+        time.sleep(0.5)
+        self.desktop.xdotool("type", "--delay", "50", "marmalade")
+        self.portal.wait_report("selection", text="marmalade")
+        # Escape closes the bar and gives the keys back to the page.
+        shell.key("Escape", activate=False)
+        shell.key("ctrl+a")
+        selected = wait_until(lambda: [r for r in self.portal.find_reports("selection")
+                                       if r["text"].startswith("Breakfast")],
+                              what="the page's own select-all")
+        self.assertIn("second jar", selected[-1]["text"])
+
+
+class Zoom(ShellTestCase):
+
+    def test_zoom_makes_the_viewport_smaller_and_is_back_after_a_restart(self):
+        shell = self.start_shell(page="/find.html")
+        self.assertEqual(self.portal.find_reports("load")[-1]["width"], 1280)
+        shell.key("ctrl+plus")
+        self.portal.wait_report("resize", width=int(1280 / 1.1))
+        shell.key("ctrl+equal")
+        self.portal.wait_report("resize", width=int(1280 / 1.25))
+        time.sleep(0.5)
+        quit_shell(self, shell)
+
+        self.portal.reset()
+        shell = self.start_shell(page="/find.html")
+        # The level arrives from its file as the page loads, never later than just after.
+        wait_until(lambda: [r for r in self.portal.reports
+                            if r.get("event") in ("load", "resize")
+                            and r["width"] == int(1280 / 1.25)],
+                   what="the remembered zoom")
+        shell.key("ctrl+0")
+        self.portal.wait_report("resize", width=1280)
+        time.sleep(0.5)
+        quit_shell(self, shell)
+
+    def test_a_damaged_zoom_file_means_actual_size(self):
+        folder = os.path.join(self.desktop.env["HOME"], ".local/state/com.solvanta.keluna.desktop")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "zoom"), "wb") as f:
+            f.write(b"\x00\xffnot a level")
+        self.start_shell(page="/find.html")
+        time.sleep(1)
+        self.assertEqual({r["width"] for r in self.portal.reports
+                          if r.get("event") in ("load", "resize")}, {1280})
+
+
+class Printing(ShellTestCase):
+
+    def print_to_file(self, shell, key):
+        shell.key(key)
+        dialog = wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name",
+                                                         "^Print$", check=False),
+                            what="the print dialog")
+        self.assertTrue(dialog)
+        time.sleep(1)
+        # The only printer here is "Print to File", which writes output.pdf in the working
+        # folder: choose it, then Print.
+        for step in ("Down", "space", "alt+p"):
+            shell.key(step, activate=False)
+            time.sleep(0.5)
+
+    def test_print_from_the_menu_key_and_from_the_page_make_a_pdf(self):
+        for key in ("ctrl+p", "p"):
+            with self.subTest(key=key):
+                folder = os.path.join(self.desktop.tmp, "print-" + key)
+                os.makedirs(folder)
+                shell = self.start_shell(page="/find.html", cwd=folder)
+                shell.click(self.portal, 600, 400)
+                self.print_to_file(shell, key)
+                output = os.path.join(folder, "output.pdf")
+                wait_until(lambda: os.path.exists(output) and os.path.getsize(output) > 1000,
+                           what="the PDF")
+                time.sleep(0.5)
+                with open(output, "rb") as f:
+                    self.assertEqual(f.read(5), b"%PDF-")
+                quit_shell(self, shell)
+                self.portal.reset()
+
+
+class WebsiteData(ShellTestCase):
+
+    def test_a_lasting_cookie_survives_quit_and_a_session_cookie_does_not(self):
+        shell = self.start_shell(page="/cookies.html?set")
+        cookies = self.portal.wait_report("cookies")["cookies"]
+        self.assertEqual(sorted(cookies.split("; ")), ["lasting=day", "session=now"])
+        quit_shell(self, shell)
+
+        self.portal.reset()
+        self.start_shell(page="/cookies.html")
+        self.assertEqual(self.portal.wait_report("cookies")["cookies"], "lasting=day")
+        home = self.desktop.env["HOME"]
+        for folder in (".local/share/com.solvanta.keluna.desktop",
+                       ".cache/com.solvanta.keluna.desktop"):
+            mode = os.stat(os.path.join(home, folder)).st_mode & 0o777
+            self.assertEqual(mode, 0o700, folder)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
