@@ -41,18 +41,41 @@ class Keys(ShellTestCase):
             wait_until(lambda: len(self.portal.find_reports("load", page="/find.html")) == count,
                        what=f"a reload by {key}")
 
+    def test_back_and_forward_by_keys_and_mouse_buttons(self):
+        shell = self.start_shell(page="/history.html")
+        self.portal.wait_report("shown", search="?third")
+        shell.viewport_origin(self.portal)
+        # From the middle page, a step taken twice would show the wrong page.
+        steps = (("button", "8", "?second"), ("key", "alt+Left", ""),
+                 ("button", "9", "?second"), ("key", "alt+Right", "?third"))
+        for count, (kind, what, search) in enumerate(steps, start=1):
+            if kind == "key":
+                shell.key(what)
+            else:
+                self.desktop.xdotool("click", what)
+            wait_until(lambda: len(self.portal.find_reports("shown")) == 3 + count,
+                       what=f"the page after {what}")
+            self.assertEqual(self.portal.find_reports("shown")[-1]["search"], search, what)
+        # One step each: nothing went two pages at once.
+        time.sleep(0.5)
+        self.assertEqual(len(self.portal.find_reports("shown")), 3 + len(steps))
+
     def test_find_selects_the_word_on_the_page(self):
         shell = self.start_shell(page="/find.html")
         shell.key("ctrl+f")
         time.sleep(0.5)
         self.desktop.xdotool("type", "--delay", "50", "marmalade")
         self.portal.wait_report("selection", text="marmalade")
-        # Escape closes the bar and gives the keys back to the page.
+        # Escape closes the bar; the Edit menu's Select All (Edit is the third menu, Select All
+        # its sixth item) still acts on the page.
         shell.key("Escape", activate=False)
-        shell.key("ctrl+a")
+        shell.key("F10")
+        for key in ("Right", "Right", "Down", "Down", "Down", "Down", "Down", "Return"):
+            time.sleep(0.3)
+            shell.key(key, activate=False)
         selected = wait_until(lambda: [r for r in self.portal.find_reports("selection")
                                        if r["text"].startswith("Breakfast")],
-                              what="the page's own select-all")
+                              what="the menu's select-all")
         self.assertIn("second jar", selected[-1]["text"])
 
 

@@ -3,12 +3,16 @@ retries by themselves, the time-out for a server that never answers, and the rel
 web process ended. The error page is seen through the line the shell writes when it shows it
 and through what the portal is (or is not) asked afterwards."""
 
+import http.server
 import os
 import signal
 import socket
+import ssl
+import subprocess
 import threading
 import time
 import unittest
+import urllib.parse
 
 from harness import PORT, PORTAL, SHELL, Desktop, Portal, Shell, ShellTestCase, wait_until
 
@@ -92,6 +96,40 @@ class Recovery(ShellTestCase):
         self.assertEqual(failures(shell), [])
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/quiet-failures.html"])
+
+    def test_untrusted_certificate_shows_the_error_page_and_loads_nothing(self):
+        # A server whose certificate nobody vouches for.
+        cert = os.path.join(self.desktop.tmp, "server.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", cert, "-out", cert], check=True, capture_output=True)
+        asked = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        target = f"https://127.0.0.1:{server.server_address[1]}/secret?token=abc"
+        shell = self.start_shell(page="/go.html?" + urllib.parse.quote(target, safe=""))
+        wait_until(lambda: failures(shell), what="the error page")
+        self.assertEqual(failures(shell), [
+            f"keluna: could not load https://127.0.0.1:{server.server_address[1]}/secret: "
+            "untrusted certificate"])
+        time.sleep(1)
+        self.assertEqual(asked, [])
 
     def kill_web_process(self, shell):
         processes = wait_until(shell.web_processes, what="the web process")
