@@ -103,14 +103,13 @@ Result<int> ShellApp::run() {
     // The links go to "open" directly: the front has read the options, and GApplication would
     // take a link that starts with "-" for one of its own.
     if (arguments_.size() > 1) {
+        std::vector<GObjectPtr<GFile>> owned;
         std::vector<GFile*> files;
         for (std::size_t i = 1; i < arguments_.size(); ++i) {
-            files.push_back(g_file_new_for_commandline_arg(arguments_[i].c_str()));
+            owned.push_back(adopt_object(g_file_new_for_commandline_arg(arguments_[i].c_str())));
+            files.push_back(owned.back().get());
         }
         g_application_open(application, files.data(), static_cast<gint>(files.size()), "");
-        for (GFile* file : files) {
-            g_object_unref(file);
-        }
     }
     char* argv[] = {arguments_.front().data(), nullptr};
     return g_application_run(application, 1, argv);
@@ -118,8 +117,10 @@ Result<int> ShellApp::run() {
 
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
-    install_app_actions(GTK_APPLICATION(application), self->settings_, self->package_);
-    self->menu_ = build_menu_model(self->settings_);
+    guarded("building the menus", [&] {
+        install_app_actions(GTK_APPLICATION(application), self->settings_, self->package_);
+        self->menu_ = build_menu_model(self->settings_);
+    });
     // The event loop is ready: the windows listed in the settings (none) would be created
     // here, then the program's set-up step runs, once.
     if (self->parts_.setup) {
@@ -136,9 +137,11 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
 void ShellApp::on_activate(GApplication*, gpointer self_pointer) {
     // Started again without links: bring the existing window forward.
     auto* self = static_cast<ShellApp*>(self_pointer);
-    if (!self->windows_.empty()) {
-        gtk_window_present(self->windows_.front()->window.get());
-    }
+    guarded("bringing the window forward", [&] {
+        if (!self->windows_.empty()) {
+            gtk_window_present(self->windows_.front()->window.get());
+        }
+    });
 }
 
 void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer self_pointer) {

@@ -10,12 +10,12 @@
 // on what the page says. While a load that the shell started is under way, that URL already
 // names the next document although the old one still runs, so a request is also refused when
 // the location that the bridge's own world saw in the sending document is of another origin.
-#include <exception>
 #include <string>
 
 #include "shell/bridge/server.hpp"
 #include "shell/gtk/bridge_engine.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
 namespace keluna::shell::gtk {
@@ -53,16 +53,20 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer content) {
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
-    if (BridgeState* state = state_of(content)) {
-        state->drop_listeners();
-    }
+    guarded("ending a page's listeners", [&] {
+        if (BridgeState* state = state_of(content)) {
+            state->drop_listeners();
+        }
+    });
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                gpointer content) {
-    if (BridgeState* state = state_of(content)) {
-        state->drop_listeners();
-    }
+    guarded("ending a page's listeners", [&] {
+        if (BridgeState* state = state_of(content)) {
+            state->drop_listeners();
+        }
+    });
 }
 
 // The handlers go when the content manager goes, and with it the state they reach.
@@ -115,41 +119,21 @@ Result<std::string> handle(BridgeState& state, WebKitUserContentManager* content
 gboolean on_message(WebKitUserContentManager* content, JSCValue* value,
                     WebKitScriptMessageReply* reply, gpointer state_pointer) {
     auto* state = static_cast<BridgeState*>(state_pointer);
-    // Nothing may leave a GTK callback as an exception: any that escapes serving ends as a
-    // rejection.
-    try {
-        Result<std::string> answer = handle(*state, content, value);
+    // Whatever escapes serving still ends as a rejection, so that the page's promise settles.
+    const Result<std::string> answer =
+        guarded("serving a bridge request",
+                Result<std::string>(Error{"the shell failed to serve the request"}),
+                [&] { return handle(*state, content, value); });
+    guarded("answering a bridge request", [&] {
         if (!answer) {
             webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
-            return TRUE;
+            return;
         }
         g_autoptr(JSCValue) text =
             jsc_value_new_string(jsc_value_get_context(value), answer.value().c_str());
         webkit_script_message_reply_return_value(reply, text);
-    } catch (const std::exception& error) {
-        const std::string message =
-            std::string("the shell failed to serve the request: ") + error.what();
-        webkit_script_message_reply_return_error_message(reply, message.c_str());
-    } catch (...) {
-        webkit_script_message_reply_return_error_message(reply,
-                                                         "the shell failed to serve the request");
-    }
+    });
     return TRUE;
-}
-
-// Top frame only, at document start; in the page's world when `world_name` is null.
-void add_script(WebKitUserContentManager* content, std::string_view source,
-                const char* world_name) {
-    const std::string text(source);
-    WebKitUserScript* script =
-        world_name != nullptr
-            ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                               world_name, nullptr, nullptr)
-            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -169,8 +153,8 @@ void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager
             content, kBridgeHandlerName, state->world.c_str())) {
         g_warning("the script bridge's message handler could not be registered");
     }
-    add_script(content, bridge_world_script(), state->world.c_str());
-    add_script(content, page_entry_script(), nullptr);
+    add_page_script(content, std::string(bridge_world_script()), true, state->world.c_str());
+    add_page_script(content, page_entry_script(), true, nullptr);
 }
 
 }  // namespace keluna::shell::gtk

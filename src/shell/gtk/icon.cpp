@@ -1,5 +1,6 @@
 // The window icon from pixels compiled into the program. X11 takes it as a window property;
 // other windowing systems take the icon from the installed desktop file instead.
+#include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
 // Xlib defines macros (Status among them) that clash with our names: include it last.
@@ -9,8 +10,7 @@ namespace keluna::shell::gtk {
 namespace {
 
 // X11 takes a window's icon as _NET_WM_ICON: width, height, then ARGB pixels as CARDINALs.
-void set_x11_icon(GtkWidget* widget, gpointer icon_pointer) {
-    auto* pixels = static_cast<const std::uint8_t*>(icon_pointer);
+void set_x11_icon(GtkWidget* widget, const std::uint8_t* pixels) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
     if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) {
         return;  // other windowing systems take the icon from the installed desktop file
@@ -34,11 +34,16 @@ void set_x11_icon(GtkWidget* widget, gpointer icon_pointer) {
                     static_cast<int>(data.size()));
 }
 
+void on_realize(GtkWidget* widget, gpointer pixels) {
+    guarded("setting the window icon",
+            [&] { set_x11_icon(widget, static_cast<const std::uint8_t*>(pixels)); });
+}
+
 }  // namespace
 
 void set_window_icon(GtkWindow* window, WindowIcon icon) {
     // The pixels are compiled in and outlive every window.
-    g_signal_connect(window, "realize", G_CALLBACK(set_x11_icon),
+    g_signal_connect(window, "realize", G_CALLBACK(on_realize),
                      const_cast<std::uint8_t*>(icon.data()));
 }
 

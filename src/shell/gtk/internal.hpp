@@ -54,6 +54,11 @@ Result<std::shared_ptr<WindowRecord>> create_window(
 // the message handler that answers its requests. Called before the web view is created.
 void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager* content);
 
+// Adds a script that runs at document start, in the top frame only or in every frame, in the
+// script world `world` or, when it is null, in the page's own.
+void add_page_script(WebKitUserContentManager* content, const std::string& source,
+                     bool main_frame_only, const char* world);
+
 // Downloads of the window's web view: only those the user asked the portal for are saved, and
 // a notice in the overlay shows them. Connected before the window's own policy handler.
 void attach_downloads(ShellApp& app, WindowRecord& record);

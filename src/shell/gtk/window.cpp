@@ -1,12 +1,10 @@
 // The window with its web view: size limits in logical units, page scripts for the main frame,
 // and the program's navigation and new-window hooks on WebKit's decisions.
-#include <epoxy/gl.h>
-
-#include <algorithm>
-#include <string_view>
+#include <string>
 
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
+#include "shell/gtk/renderer.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -64,10 +62,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer re
 }
 
 void on_window_destroy(GtkWidget*, gpointer record_pointer) {
-    auto* record = static_cast<WindowRecord*>(record_pointer);
-    g_signal_handlers_disconnect_by_data(record->view.get(), record);
-    g_signal_handlers_disconnect_by_data(record->window.get(), record);
-    record->app->forget_window(record);  // may free the record
+    guarded("closing a window", [&] {
+        auto* record = static_cast<WindowRecord*>(record_pointer);
+        g_signal_handlers_disconnect_by_data(record->view.get(), record);
+        g_signal_handlers_disconnect_by_data(record->window.get(), record);
+        record->app->forget_window(record);  // may free the record
+    });
 }
 
 class WindowHandle final : public Window {
@@ -150,54 +150,6 @@ int menu_bar_height(GtkWidget* menu_bar, int width) {
     return natural;
 }
 
-// Whether GL on `display` is a software rasteriser (Mesa's llvmpipe, softpipe or swrast,
-// Windows' WARP): only a renderer that names itself so counts; anything else, or no answer,
-// keeps the defaults. GL_RENDERER is read through libepoxy, the loader GTK itself draws with.
-bool gl_is_software(GdkDisplay* display) {
-    g_autoptr(GError) error = nullptr;
-    if (!gdk_display_prepare_gl(display, &error)) {
-        return false;
-    }
-    GObjectPtr<GdkGLContext> context = adopt_object(gdk_display_create_gl_context(display, &error));
-    if (!context || !gdk_gl_context_realize(context.get(), &error)) {
-        return false;
-    }
-    gdk_gl_context_make_current(context.get());
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer = name != nullptr ? name : "";
-    gdk_gl_context_clear_current();
-    constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
-                                              "Software Rasterizer", "Basic Render Driver"};
-    return std::ranges::any_of(kSoftware, [&renderer](std::string_view known) {
-        return renderer.find(known) != std::string::npos;
-    });
-}
-
-// The answer kept on the display: absent until decided.
-constexpr char kCpuRenderingKey[] = "keluna-cpu-rendering";
-constexpr int kDrawOnGpu = 1;
-constexpr int kDrawOnCpu = 2;
-
-// Where GL only emulates a GPU on the CPU (virtual and remote X servers, machines or virtual
-// machines without a GPU), GTK's GL renderer and WebKit's accelerated compositing each run a
-// JIT-compiled rasteriser and keep GL buffers: about 75 MiB more in the UI process and 85 MiB
-// more in the web process under Xvfb, and a slower first frame, for no better pictures than
-// drawing on the CPU directly. There the display takes GTK's cairo renderer (named on the
-// display, which GSK consults first, so no process environment is touched) and the web view
-// draws without acceleration. With a GPU both keep their defaults. Decided once per display.
-bool draw_on_cpu(GdkDisplay* display) {
-    if (gpointer known = g_object_get_data(G_OBJECT(display), kCpuRenderingKey)) {
-        return GPOINTER_TO_INT(known) == kDrawOnCpu;
-    }
-    const bool cpu = gl_is_software(display);
-    g_object_set_data(G_OBJECT(display), kCpuRenderingKey,
-                      GINT_TO_POINTER(cpu ? kDrawOnCpu : kDrawOnGpu));
-    if (cpu && g_object_get_data(G_OBJECT(display), "gsk-renderer") == nullptr) {
-        g_object_set_data(G_OBJECT(display), "gsk-renderer", const_cast<char*>("cairo"));
-    }
-    return cpu;
-}
-
 // The engine's settings for a window on one portal, before its first load.
 void configure_engine(WebKitWebView* view) {
     // One site's pages rather than the web at large: WebKit's cache model for browsing
@@ -212,6 +164,20 @@ void configure_engine(WebKitWebView* view) {
 }
 
 }  // namespace
+
+void add_page_script(WebKitUserContentManager* content, const std::string& source,
+                     bool main_frame_only, const char* world) {
+    const auto frames = main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                        : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    g_autoptr(WebKitUserScript) script =
+        world != nullptr
+            ? webkit_user_script_new_for_world(source.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), frames,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+}
 
 GdkToplevelState toplevel_state(GtkWindow* window) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
@@ -233,20 +199,11 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     record->home_address = std::string(description.start_address.href());
 
     GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
-    auto add_script = [&content](const PageScript& script) {
-        WebKitUserScript* user_script =
-            webkit_user_script_new(script.source.c_str(),
-                                   script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content.get(), user_script);
-        webkit_user_script_unref(user_script);
-    };
     for (const PageScript& script : description.page_scripts) {
-        add_script(script);
+        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
     }
     for (const PageScript& script : facility_scripts) {
-        add_script(script);
+        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
     }
     attach_bridge(app, *record, content.get());
 
