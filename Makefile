@@ -10,11 +10,13 @@ PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \
-	desktop-file-utils appstream librsvg2-bin icnsutils file
+	desktop-file-utils appstream librsvg2-bin icnsutils file \
+	clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run test bench package clean register-scheme unregister-scheme
+.PHONY: all deps build run test bench package clean register-scheme unregister-scheme \
+	fuzz fuzz-build fuzz-replay
 
 all: build
 
@@ -41,6 +43,33 @@ test: build
 	  Testing/Temporary/LastTest.log | sort -u); \
 	if [ -n "$$figures" ]; then echo "$$figures" | sed 's/^/url conformance: /'; \
 	else echo "url conformance: no data next to the project (../shared/conformance/url), skipped"; fi
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz-replay; \
+	else echo "fuzz corpora: clang++ is not installed, not replayed"; fi
+
+# libFuzzer targets (tests/fuzz), in a tree of their own built with clang and the sanitizers.
+# fuzz-replay runs each target once over its seed corpus (part of make test); make fuzz runs
+# each for FUZZ_SECONDS on a working corpus under $(FUZZ_DIR)/corpus, seeded from the tree,
+# and stops at the first failure (the input is left in $(FUZZ_DIR)).
+FUZZ_DIR ?= $(BUILD_DIR)/fuzz
+FUZZ_SECONDS ?= 60
+
+$(FUZZ_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKELUNA_FUZZ=ON
+
+fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $$(cat $(FUZZ_DIR)/fuzz_targets.txt)
+
+fuzz-replay: fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
+
+fuzz: fuzz-build
+	@cd $(FUZZ_DIR) && for target in $$(cat fuzz_targets.txt); do \
+	  mkdir -p corpus/$$target && echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
+	  tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -print_final_stats=1 corpus/$$target $(CURDIR)/tests/fuzz/corpus/$$target \
+	    > $$target.log 2>&1 || { tail -n 40 $$target.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' $$target.log | sed "s/^/$$target: /"; \
+	done
 
 # The shell on the offline demo portal (in a virtual X server, with a screenshot, where there
 # is no display). Builds the demo shell and its GTK module only, not the tests.

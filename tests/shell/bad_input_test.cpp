@@ -260,6 +260,10 @@ TEST(BadInput, EventDetailsOfPayloadsThatAreNotPlainJson) {
     const std::string deep = std::string(65, '[') + std::string(65, ']');
     EXPECT_EQ(bridge::event_detail(3, "e", "[1, {\"a\": null}]"),
               R"({"event":"e","listener":3,"payload":[1, {"a": null}]})");
+    // A NUL byte ends nlohmann's reading: what follows it must not be spliced in.
+    const std::string nul("1\0,\"listener\":9", 15);
+    EXPECT_EQ(bridge::event_detail(3, "e", nul),
+              R"({"event":"e","listener":3,"payload":"1\u0000,\"listener\":9"})");
     EXPECT_EQ(bridge::event_detail(3, "e", "not json"),
               R"({"event":"e","listener":3,"payload":"not json"})");
     EXPECT_EQ(bridge::event_detail(3, "e", deep),

@@ -100,6 +100,11 @@ private:
 enum class Reading { ok, not_json, too_deep };
 
 Reading read_json(std::string_view text, std::size_t limit, nlohmann::json* document) {
+    // nlohmann's reader takes a NUL byte for the end of the input and would accept what follows
+    // it unread; JSON text never holds one (inside a string it must be escaped).
+    if (text.find('\0') != std::string_view::npos) {
+        return Reading::not_json;
+    }
     DepthBoundReader reader(document, limit);
     const bool ok =
         nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true);
