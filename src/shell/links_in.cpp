@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/messages.hpp"
 #include "url/utf8.hpp"
 
 namespace keluna::shell {
@@ -61,10 +62,8 @@ TakenLinks take_links(const std::vector<std::string>& links) {
 
 void write_lines(std::FILE* stream, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        std::string whole = line + '\n';
-        std::fwrite(whole.data(), 1, whole.size(), stream);
+        write_line(stream, line);
     }
-    std::fflush(stream);
 }
 
 CommandLine read_command_line(const std::vector<std::string>& arguments,

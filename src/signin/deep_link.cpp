@@ -46,6 +46,11 @@ private:
 };
 
 std::optional<std::vector<url::Url>> read_links(std::string_view payload) {
+    // nlohmann's reader takes a NUL byte for the end of the input: what follows it would go
+    // unread instead of making the payload fail.
+    if (payload.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     StringArrayReader reader;
     // Strict: nothing but JSON white space may follow the closing bracket.
     if (!nlohmann::json::sax_parse(payload, &reader, nlohmann::json::input_format_t::json, true)) {
