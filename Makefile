@@ -85,7 +85,7 @@ DESKTOP_ENTRY := com.solvanta.keluna.desktop.desktop
 
 register-scheme: build
 	mkdir -p $(APPLICATIONS_DIR)
-	sed 's|^Exec=keluna |Exec=$(abspath $(BUILD_DIR))/keluna-demo |' bundle/linux/$(DESKTOP_ENTRY) \
+	sed 's|^Exec=keluna |Exec=$(abspath $(BUILD_DIR))/keluna-demo |' $(BUILD_DIR)/bundle/linux/$(DESKTOP_ENTRY) \
 	  > $(APPLICATIONS_DIR)/$(DESKTOP_ENTRY)
 	xdg-mime default $(DESKTOP_ENTRY) x-scheme-handler/com.solvanta.keluna
 	@echo "com.solvanta.keluna links now open $(abspath $(BUILD_DIR))/keluna-demo; 'make unregister-scheme' undoes it"

@@ -1,7 +1,6 @@
 # Packaging: the Debian package (`cmake --build <dir> --target package`, or `cpack -G DEB`).
 # The files it ships come from the install rules in bundle/CMakeLists.txt. Included at the
 # end of the top-level CMakeLists.txt, after add_subdirectory(bundle).
-include("${PROJECT_SOURCE_DIR}/bundle/identity.cmake")
 include("${PROJECT_SOURCE_DIR}/cmake/default_icon.cmake")
 include(GNUInstallDirs)
 

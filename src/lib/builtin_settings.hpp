@@ -13,13 +13,10 @@ struct BuiltinSettings {
     std::string_view version;
     std::string_view identifier;
     std::string_view package_name;
-    std::string_view authors;
     std::string_view description;
     // What the window shows: an absolute URL, or (in a misconfigured build) a local folder.
     std::string_view portal_url;
-    std::string_view dev_address;
     std::span<const std::string_view> deep_link_schemes;
-    std::string_view minimum_macos_version;
     // The system's default-handler launcher, by absolute path, and the arguments that go
     // before the URL.
     std::string_view launcher;

@@ -24,13 +24,13 @@ shell::Result<shell::ContentLocation> parse_content_location(std::string_view ke
 }
 
 shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
-    // The development address is the same setting, parsed again for the development tools:
-    // both must be sound before anything is shown.
-    auto frontend = parse_content_location(kPortalUrlKey, builtin.portal_url);
-    if (!frontend) {
-        return frontend.error();
+    // The development address is the portal URL, parsed again for the development tools: both
+    // must be sound before anything is shown.
+    auto portal_url = parse_content_location(kPortalUrlKey, builtin.portal_url);
+    if (!portal_url) {
+        return portal_url.error();
     }
-    auto dev_address = parse_content_location("KELUNA_DEV_ADDRESS", builtin.dev_address);
+    auto dev_address = parse_content_location(kPortalUrlKey, builtin.portal_url);
     if (!dev_address) {
         return dev_address.error();
     }
@@ -44,7 +44,7 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     shell::Settings& settings = context.settings;
     settings.product_name = builtin.product_name;
     settings.identifier = builtin.identifier;
-    settings.frontend = std::move(frontend.value());
+    settings.portal_url = std::move(portal_url.value());
     settings.dev_address = std::move(dev_address.value());
     for (std::string_view scheme : builtin.deep_link_schemes) {
         settings.deep_link.desktop_schemes.emplace_back(scheme);
@@ -57,7 +57,6 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     package.name = builtin.product_name;
     package.version = std::move(*version);
     package.package_name = builtin.package_name;
-    package.authors = builtin.authors;
     package.description = builtin.description;
     return context;
 }

@@ -5,6 +5,10 @@ namespace {
 
 constexpr std::string_view kAuthorizePathPrefix = "/auth/v1/authorize";
 
+// Navigations of these schemes leave the window for the system's handlers. Narrower than the
+// opener's list (which is what may be handed over at all): web addresses leave the window
+// only when they are sign-in pages, and "facetime-audio" is not among the schemes a
+// navigation sends away.
 bool is_communication_scheme(std::string_view scheme) {
     return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "facetime";
 }

@@ -19,6 +19,10 @@ extern char** environ;
 namespace keluna {
 namespace {
 
+// What the opener may hand to the system at all: the web, and the communication handlers,
+// "facetime-audio" included. Wider than the navigation policy's list (which chooses what
+// leaves the window), because new-window requests and clicks on links of other hosts arrive
+// here too; the application's own schemes are added by the launcher's configuration.
 constexpr std::array<std::string_view, 7> kHandedSchemes{"http", "https",    "mailto",        "tel",
                                                          "sms",  "facetime", "facetime-audio"};
 

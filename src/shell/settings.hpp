@@ -40,7 +40,7 @@ using WindowIcon = std::span<const std::uint8_t, 32 * 32 * 4>;
 struct Settings {
     std::string product_name;
     std::string identifier;
-    ContentLocation frontend;     // what the application's windows show
+    ContentLocation portal_url;   // what the window shows: the portal
     ContentLocation dev_address;  // read only by development tools
     DeepLinkSettings deep_link;
     std::optional<std::string> content_security_policy;

@@ -42,6 +42,9 @@
     } catch {
       return;
     }
+    // Web links only: the click handling decides between the portal's host and others, which
+    // only web addresses have; mail, phone and other schemes are left to the navigation
+    // policy in the shell, whose lists are for what leaves the window and what is handed over.
     if (url.protocol !== "http:" && url.protocol !== "https:") {
       return;
     }

@@ -11,7 +11,7 @@
 namespace keluna {
 
 shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& routing) {
-    const auto* portal_url = std::get_if<url::Url>(&app->settings().frontend);
+    const auto* portal_url = std::get_if<url::Url>(&app->settings().portal_url);
     if (portal_url == nullptr) {
         shell::fatal(std::string(kSettingsSource) + ": " + std::string(kPortalUrlKey) +
                      " must be the portal URL");

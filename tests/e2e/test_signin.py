@@ -10,7 +10,8 @@ import unittest
 from harness import HERE, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
 
 CALLBACK = "com.solvanta.keluna://auth/callback?code=1#top"
-DESKTOP_FILE = os.path.join(HERE, "..", "..", "bundle", "linux",
+# The desktop file as the build generates it (build/bundle/linux), beside the shell's build.
+DESKTOP_FILE = os.path.join(os.path.dirname(SHELL), "..", "..", "bundle", "linux",
                             "com.solvanta.keluna.desktop.desktop")
 
 

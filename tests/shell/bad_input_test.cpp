@@ -177,7 +177,7 @@ class BadBridgeInput : public ::testing::Test {
 protected:
     BadBridgeInput() {
         settings_.identifier = "com.solvanta.keluna.desktop";
-        settings_.frontend = url::parse("https://keluna.solvanta.com/").value();
+        settings_.portal_url = url::parse("https://keluna.solvanta.com/").value();
         settings_.permissions = default_permission_table();
         package_.name = "KELUNA";
         package_.version = SemVer::parse("0.1.0").value();

@@ -46,7 +46,7 @@ class BridgeServer : public ::testing::Test {
 protected:
     BridgeServer() {
         settings_.identifier = "com.solvanta.keluna.desktop";
-        settings_.frontend = url::parse("https://keluna.solvanta.com/").value();
+        settings_.portal_url = url::parse("https://keluna.solvanta.com/").value();
         settings_.permissions = default_permission_table();
         package_.name = "KELUNA";
         package_.version = SemVer::parse("1.4.2").value();

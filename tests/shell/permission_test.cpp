@@ -21,7 +21,7 @@ url::Url parsed(std::string_view text) {
 
 Settings portal_settings() {
     Settings settings;
-    settings.frontend = parsed(kPortal);
+    settings.portal_url = parsed(kPortal);
     settings.permissions = default_permission_table();
     return settings;
 }

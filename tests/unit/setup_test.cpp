@@ -19,7 +19,7 @@ class FakeApp final : public shell::App, public shell::DeepLinks {
 public:
     FakeApp() {
         settings_.product_name = "KELUNA";
-        settings_.frontend = must_parse("https://keluna.solvanta.com/");
+        settings_.portal_url = must_parse("https://keluna.solvanta.com/");
         settings_.deep_link.desktop_schemes = {"com.solvanta.keluna"};
         package_.version = *shell::SemVer::parse("0.1.0");
     }

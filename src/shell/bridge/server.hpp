@@ -10,14 +10,12 @@
 #include "shell/bridge/arguments.hpp"
 #include "shell/bridge/listeners.hpp"
 #include "shell/bridge/paths.hpp"
+#include "shell/bridge/version.hpp"
 #include "shell/events.hpp"
 #include "shell/result.hpp"
 #include "shell/settings.hpp"
 
 namespace keluna::shell::bridge {
-
-// The version of this shell, which application.shell_version answers.
-inline constexpr std::string_view kShellVersion = "0.1.0";
 
 // How the application is packaged on this system, which application.bundle_type answers.
 #if defined(__APPLE__)

@@ -194,7 +194,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     record->label = description.label;
     record->navigation_hook = std::move(description.navigation_hook);
     record->new_window_hook = std::move(description.new_window_hook);
-    const auto* portal = std::get_if<url::Url>(&app.settings().frontend);
+    const auto* portal = std::get_if<url::Url>(&app.settings().portal_url);
     record->home_origin = portal != nullptr ? portal->origin() : description.start_address.origin();
     record->home_address = std::string(description.start_address.href());
 
