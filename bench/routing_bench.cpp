@@ -4,8 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "routing/navigation_policy.hpp"
@@ -72,14 +76,50 @@ void SpawnTrueAlone(benchmark::State& state) {
 }
 BENCHMARK(SpawnTrueAlone)->Unit(benchmark::kMicrosecond);
 
-// The opener with /bin/true as the launcher: the difference to SpawnTrueAlone is its overhead.
-void OpenerWithTrue(benchmark::State& state) {
-    const auto target = keluna::url::parse("https://www.solvanta.com/terms?lang=en#top");
-    const keluna::Launcher launcher{"/bin/true", {}, {"com.solvanta.keluna"}};
+// Starting the launcher as the opener does (standard streams on the null device) and waiting
+// for it: the difference to SpawnTrueAlone is what the start adds.
+void SpawnWithNullStreams(benchmark::State& state) {
+    const std::vector<std::string> argv{"/bin/true", "https://www.solvanta.com/terms?lang=en#top"};
     for (auto _ : state) {
-        keluna::open_in_default_browser(*target, launcher, stderr);
+        const auto spawned = keluna::shell::spawn_with_null_streams(argv);
+        if (spawned.error != 0) {
+            state.SkipWithError("cannot spawn /bin/true");
+            break;
+        }
+        int status = 0;
+        waitpid(spawned.pid, &status, 0);
     }
 }
-BENCHMARK(OpenerWithTrue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpawnWithNullStreams)->Unit(benchmark::kMicrosecond);
+
+// What the opener itself costs for one URL, the launch aside: the scheme check, the mail
+// link's clean-up, the message text and the queue. Each launch ends at once, a second apart.
+class EndAtOnce final : public keluna::shell::Processes {
+public:
+    std::optional<int> start(const std::vector<std::string>&,
+                             std::function<void(int)> ended) override {
+        ended_ = std::move(ended);
+        return std::nullopt;
+    }
+    void call_later(std::chrono::milliseconds, std::function<void()>) override {}
+    void end() { std::exchange(ended_, nullptr)(0); }
+
+private:
+    std::function<void(int)> ended_;
+};
+
+void OpenerAroundTheLaunch(benchmark::State& state) {
+    const auto target = keluna::url::parse("https://www.solvanta.com/terms?lang=en#top");
+    EndAtOnce processes;
+    keluna::ExternalOpener::Clock::time_point now{};
+    auto opener = std::make_shared<keluna::ExternalOpener>(
+        keluna::Launcher{"/bin/true", {}}, processes, stderr, [&now] { return now; });
+    for (auto _ : state) {
+        keluna::open_in_default_browser(*target, *opener);
+        processes.end();
+        now += std::chrono::seconds(1);
+    }
+}
+BENCHMARK(OpenerAroundTheLaunch);
 
 }  // namespace

@@ -68,8 +68,6 @@ RoutingConfig make_routing_config(const BuiltinSettings& builtin) {
     config.launcher.program = builtin.launcher;
     config.launcher.arguments.assign(builtin.launcher_arguments.begin(),
                                      builtin.launcher_arguments.end());
-    config.launcher.own_schemes.assign(builtin.deep_link_schemes.begin(),
-                                       builtin.deep_link_schemes.end());
     return config;
 }
 

@@ -38,11 +38,28 @@ NavigationRoute route_navigation(const url::Url& target, const SignInHosts& host
     return NavigationRoute::load_in_window;
 }
 
-bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config) {
+bool may_hand_over(const shell::NavigationRequest& request) {
+    using shell::NavigationFrame;
+    if (request.user_gesture) {
+        return true;
+    }
+    if (request.frame == NavigationFrame::sub) {
+        return false;
+    }
+    if (request.redirect) {
+        return request.frame == NavigationFrame::main;
+    }
+    return !is_communication_scheme(request.target.scheme());
+}
+
+bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config,
+                      ExternalOpener& opener) {
     if (route_navigation(request.target, config.sign_in_hosts) == NavigationRoute::load_in_window) {
         return true;
     }
-    open_in_default_browser(request.target, config.launcher);
+    if (may_hand_over(request)) {
+        open_in_default_browser(request.target, opener);
+    }
     return false;
 }
 

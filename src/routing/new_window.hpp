@@ -9,6 +9,6 @@ namespace keluna {
 // The new-window hook: the portal window never opens a second window; every request goes to
 // the default handler instead.
 shell::NewWindowAnswer handle_new_window(url::Url target, shell::NewWindowFeatures features,
-                                         const Launcher& launcher);
+                                         ExternalOpener& opener);
 
 }  // namespace keluna

@@ -1,9 +1,6 @@
 #include "routing/opener.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,8 +10,8 @@
 #include <vector>
 
 #include "lib/messages.hpp"
-
-extern char** environ;
+#include "routing/mail_link.hpp"
+#include "shell/message_text.hpp"
 
 namespace keluna {
 namespace {
@@ -51,84 +48,103 @@ std::string exit_description(int status) {
     return "wait status " + std::to_string(status);
 }
 
-// Spawns `argv[0]` with the standard streams on the null device and waits for it. On failure
-// gives the error text; on success an empty optional.
-std::optional<std::string> launch_and_wait(const std::vector<std::string>& argv) {
-    posix_spawn_file_actions_t actions;
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
-        return os_error_text(error);
-    }
-    int error = 0;
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (error == 0) {
-            error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
-                                                     fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-        }
-    }
-    std::vector<char*> raw;
-    raw.reserve(argv.size() + 1);
-    for (const std::string& arg : argv) {
-        raw.push_back(const_cast<char*>(arg.c_str()));
-    }
-    raw.push_back(nullptr);
-
-    pid_t pid = -1;
-    if (error == 0) {
-        error = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return os_error_text(error);
-    }
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1) {
-        if (errno != EINTR) {
-            return os_error_text(errno);
-        }
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return std::nullopt;
-    }
+std::string launcher_failure(const std::vector<std::string>& shown_argv, int wait_status) {
     std::string text = "Launcher";
-    for (const std::string& arg : argv) {
+    for (const std::string& arg : shown_argv) {
         text += ' ';
         text += quoted(arg);
     }
     text += " failed with ";
-    text += exit_description(status);
+    text += exit_description(wait_status);
     return text;
 }
 
 }  // namespace
 
-bool is_handed_to_system(std::string_view scheme, std::span<const std::string> own_schemes) {
-    return std::find(kHandedSchemes.begin(), kHandedSchemes.end(), scheme) !=
-               kHandedSchemes.end() ||
-           std::find(own_schemes.begin(), own_schemes.end(), scheme) != own_schemes.end();
+bool is_handed_to_system(std::string_view scheme) {
+    return std::find(kHandedSchemes.begin(), kHandedSchemes.end(), scheme) != kHandedSchemes.end();
 }
 
-void open_in_default_browser(const url::Url& target, const Launcher& launcher,
-                             std::FILE* messages) {
-    const std::string_view href = target.href();
-    std::optional<std::string> failure;
-    if (!is_handed_to_system(target.scheme(), launcher.own_schemes)) {
-        failure = "the scheme \"" + std::string(target.scheme()) + "\" is not handed to the system";
-    } else {
-        std::vector<std::string> argv;
-        argv.reserve(launcher.arguments.size() + 2);
-        argv.emplace_back(launcher.program);
-        argv.insert(argv.end(), launcher.arguments.begin(), launcher.arguments.end());
-        argv.emplace_back(href);
-        failure = launch_and_wait(argv);
+ExternalOpener::ExternalOpener(Launcher launcher, shell::Processes& processes, std::FILE* messages,
+                               std::function<Clock::time_point()> clock)
+    : launcher_(std::move(launcher)),
+      processes_(processes),
+      messages_(messages),
+      clock_(std::move(clock)) {}
+
+void ExternalOpener::report(std::string_view shown_url, std::string_view why) const {
+    std::string text = "could not open ";
+    text += shown_url;
+    text += " in the default browser: ";
+    text += why;
+    write_line(messages_, text);
+}
+
+void ExternalOpener::open(const url::Url& target) {
+    if (!is_handed_to_system(target.scheme())) {
+        report(shell::url_for_message(target), "the scheme \"" +
+                                                   shell::cut_for_message(target.scheme()) +
+                                                   "\" is not handed to the system");
+        return;
     }
-    if (failure) {
-        std::string text = "could not open ";
-        text += href;
-        text += " in the default browser: ";
-        text += *failure;
-        write_line(messages, text);
+    const url::Url handed = without_attachments(target);
+    Launch launch;
+    launch.argv.reserve(launcher_.arguments.size() + 2);
+    launch.argv.push_back(launcher_.program);
+    launch.argv.insert(launch.argv.end(), launcher_.arguments.begin(), launcher_.arguments.end());
+    launch.argv.emplace_back(handed.href());
+    launch.shown_url = shell::url_for_message(handed);
+    (void)queue_.push(std::move(launch));  // a dropped one is counted, and told once
+    pump();
+}
+
+void ExternalOpener::pump() {
+    const auto now = clock_();
+    while (auto started = queue_.start(now)) {
+        std::vector<std::string> shown = started->launch.argv;
+        shown.back() = started->launch.shown_url;
+        const std::uint64_t id = started->id;
+        std::weak_ptr<ExternalOpener> self = weak_from_this();
+        const auto error =
+            processes_.start(started->launch.argv, [self, id, shown](int wait_status) {
+                if (auto opener = self.lock()) {
+                    opener->ended(id, shown, wait_status);
+                }
+            });
+        if (error) {
+            report(started->launch.shown_url, os_error_text(*error));
+            queue_.ended(id);
+        }
     }
+    if (const auto next = queue_.next_start(now); next && !wake_up_pending_) {
+        wake_up_pending_ = true;
+        std::weak_ptr<ExternalOpener> self = weak_from_this();
+        processes_.call_later(std::chrono::ceil<std::chrono::milliseconds>(*next - now), [self] {
+            if (auto opener = self.lock()) {
+                opener->wake_up_pending_ = false;
+                opener->pump();
+            }
+        });
+    }
+    if (queue_.empty()) {
+        if (const std::size_t dropped = queue_.take_dropped(); dropped > 0) {
+            write_line(messages_,
+                       "too many requests to open links: " + std::to_string(dropped) + " dropped");
+        }
+    }
+}
+
+void ExternalOpener::ended(std::uint64_t id, const std::vector<std::string>& shown_argv,
+                           int wait_status) {
+    queue_.ended(id);
+    if (!(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)) {
+        report(shown_argv.back(), launcher_failure(shown_argv, wait_status));
+    }
+    pump();
+}
+
+void open_in_default_browser(const url::Url& target, ExternalOpener& opener) {
+    opener.open(target);
 }
 
 }  // namespace keluna

@@ -1,12 +1,16 @@
 // The external opener: the one road by which a URL reaches the operating system.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
-#include <span>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "routing/launch_queue.hpp"
+#include "shell/processes.hpp"
 #include "url/url.hpp"
 
 namespace keluna {
@@ -15,20 +19,41 @@ namespace keluna {
 struct Launcher {
     std::string program;                 // absolute path; the search path is never consulted
     std::vector<std::string> arguments;  // before the URL
-    // Schemes of the application itself, handed over like those of the web and of
-    // communication handlers.
-    std::vector<std::string> own_schemes;
 };
 
-// Whether a URL of this scheme may be handed to the system. Only what a browser or a
-// communication handler should get from web content: a page must not make the system open a
-// local file or start another application through its scheme.
-[[nodiscard]] bool is_handed_to_system(std::string_view scheme,
-                                       std::span<const std::string> own_schemes);
+// Whether a URL of this scheme may be handed to the system: only what a browser or a
+// communication handler should get from web content. A page must not make the system open a
+// local file or start another application through its scheme, and never this application:
+// its sign-in results arrive only from outside.
+[[nodiscard]] bool is_handed_to_system(std::string_view scheme);
 
-// The external opener: runs the launcher with the URL's full text, waits for it, and writes
-// one line to `messages` when the URL could not be handed over.
-void open_in_default_browser(const url::Url& target, const Launcher& launcher,
-                             std::FILE* messages = stderr);
+// The external opener. Launches run while the event loop goes on, one at a time in the order
+// asked and within the limits of LaunchQueue; a failure is written as one line naming the URL
+// without its secrets (user info, query, fragment). mailto: links lose their attachments.
+class ExternalOpener : public std::enable_shared_from_this<ExternalOpener> {
+public:
+    using Clock = LaunchQueue::Clock;
+
+    // `processes` must outlive the opener's launches: the application's own does.
+    ExternalOpener(Launcher launcher, shell::Processes& processes, std::FILE* messages = stderr,
+                   std::function<Clock::time_point()> clock = Clock::now);
+
+    void open(const url::Url& target);
+
+private:
+    void pump();
+    void ended(std::uint64_t id, const std::vector<std::string>& shown_argv, int wait_status);
+    void report(std::string_view shown_url, std::string_view why) const;
+
+    Launcher launcher_;
+    shell::Processes& processes_;
+    std::FILE* messages_;
+    std::function<Clock::time_point()> clock_;
+    LaunchQueue queue_;
+    bool wake_up_pending_ = false;
+};
+
+// Hands `target` to the opener; the caller learns nothing of the outcome.
+void open_in_default_browser(const url::Url& target, ExternalOpener& opener);
 
 }  // namespace keluna

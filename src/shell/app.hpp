@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/events.hpp"
+#include "shell/processes.hpp"
 #include "shell/result.hpp"
 #include "shell/settings.hpp"
 #include "shell/window.hpp"
@@ -59,6 +60,10 @@ public:
 
     // An error when the facility was not attached to the builder.
     virtual Result<DeepLinks*> deep_links() = 0;
+
+    // Programs of the system, run while the event loop goes on; alive as long as the
+    // application.
+    virtual Processes& processes() = 0;
 };
 
 // Cheap to copy; every copy reaches the same application.

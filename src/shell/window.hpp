@@ -35,9 +35,19 @@ enum class NewWindowAnswer {
     deny,   // no window, and window.open gives null
 };
 
+// Which frame a navigation is for, as far as the engine tells.
+enum class NavigationFrame {
+    main,
+    sub,
+    unknown,
+};
+
 // One navigation that the web view is about to perform, as the navigation hook sees it.
 struct NavigationRequest {
     const url::Url& target;
+    bool user_gesture = false;  // a click or key of the user started it
+    bool redirect = false;      // a server redirect of a load under way
+    NavigationFrame frame = NavigationFrame::unknown;
 };
 
 // Hooks are callables that the set-up step binds to the configuration they need: they hold

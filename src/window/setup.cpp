@@ -27,12 +27,13 @@ shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& rout
         {page_bootstrap_script(app->package_info().version.to_string(), portal), true});
     window.inner_size = shell::LogicalSize{1280, 840};
     window.min_inner_size = shell::LogicalSize{900, 600};
-    window.navigation_hook = [routing](const shell::NavigationRequest& request) {
-        return allow_navigation(request, routing);
+    // One opener for the window: its queue orders and paces every launch the window asks for.
+    auto opener = std::make_shared<ExternalOpener>(routing.launcher, app->processes());
+    window.navigation_hook = [routing, opener](const shell::NavigationRequest& request) {
+        return allow_navigation(request, routing, *opener);
     };
-    window.new_window_hook = [launcher = routing.launcher](url::Url target,
-                                                           shell::NewWindowFeatures features) {
-        return handle_new_window(std::move(target), features, launcher);
+    window.new_window_hook = [opener](url::Url target, shell::NewWindowFeatures features) {
+        return handle_new_window(std::move(target), features, *opener);
     };
 
     auto built = app->build_window(std::move(window));

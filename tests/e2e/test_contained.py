@@ -146,5 +146,71 @@ class Links(ShellTestCase):
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")], ["/links.html"])
 
 
+class Opener(ShellTestCase):
+
+    def test_frames_and_timers_start_no_handler(self):
+        shell = self.start_shell(page="/hidden-frames.html")
+        self.portal.wait_report("done")
+        time.sleep(1)
+        self.assertEqual(shell.launches(), [])
+        self.assertNotIn("/auth/v1/authorize?frame=other", self.portal.paths())
+        self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
+                         ["/hidden-frames.html"])
+
+    def test_a_slow_launcher_leaves_the_window_answering(self):
+        shell = self.start_shell(page="/opener.html", env={"KELUNA_TEST_LAUNCH_SLEEP": "10"})
+        shell.click(self.portal, 60, 190)
+        time.sleep(0.5)  # the launcher is running now
+        started = time.monotonic()
+        second = subprocess.run([SHELL, "com.solvanta.keluna://auth/callback?code=quick"],
+                                env=shell.env, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.portal.wait_report("load", search="?code=quick")
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(shell.wait_launches(1, timeout=15),
+                         [["https://user:pw@elsewhere.example/path?token=SECRET-42#frag-SECRET"]])
+
+    def test_a_window_open_loop_is_bounded(self):
+        shell = self.start_shell(page="/opener.html")
+        shell.click(self.portal, 60, 40)
+        looped = self.portal.wait_report("looped", timeout=120)
+        self.assertEqual(looped["nulls"], 10000)
+        dropped = wait_until(lambda: [line for line in shell.stderr_lines() if "dropped" in line],
+                             what="the message on dropped requests")
+        time.sleep(3)
+        launched = len(shell.launches())
+        counts = [int(word) for line in dropped for word in line.split() if word.isdigit()]
+        self.assertEqual(launched + sum(counts), 10000, dropped)
+        self.assertLessEqual(launched, 9 + 4 * 60)
+        self.assertLess(launched, 100)
+        for line in dropped:
+            self.assertRegex(line, r"^too many requests to open links: \d+ dropped$")
+
+    def test_the_applications_own_scheme_is_not_handed_to_the_system(self):
+        shell = self.start_shell(page="/opener.html")
+        shell.click(self.portal, 60, 90)
+        self.portal.wait_report("own-scheme")
+        time.sleep(1.5)
+        self.assertEqual(shell.launches(), [])
+        self.assertNotIn("/?code=ATTACKER", self.portal.paths())
+
+    def test_mail_links_lose_their_attachments(self):
+        shell = self.start_shell(page="/opener.html")
+        shell.click(self.portal, 60, 140)
+        self.assertEqual(shell.wait_launches(1), [["mailto:desk@solvanta.com?subject=Hi"]])
+
+    def test_a_failing_launchers_message_keeps_the_secrets_out(self):
+        shell = self.start_shell(page="/opener.html", env={"KELUNA_TEST_LAUNCH_EXIT": "3"})
+        shell.click(self.portal, 60, 190)
+        shell.wait_launches(1)
+        launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record-launcher")
+        line = wait_until(shell.stderr_lines, what="the message")
+        self.assertEqual(line, [
+            "could not open https://elsewhere.example/path in the default browser: "
+            f'Launcher "{launcher}" "https://elsewhere.example/path" failed with exit status 3'])
+        self.assertNotIn("SECRET", shell.stderr())
+        self.assertNotIn("pw@", shell.stderr())
+
+
 if __name__ == "__main__":
     unittest.main()

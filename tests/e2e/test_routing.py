@@ -95,9 +95,10 @@ class Routing(ShellTestCase):
         shell.wait_launches(1)
         launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record-launcher")
         line = wait_until(shell.stderr_lines, what="the message")
+        # The message names the URL without its query, in both places.
         self.assertEqual(line, [
-            "could not open mailto:desk@solvanta.com?subject=Hello in the default browser: "
-            f'Launcher "{launcher}" "mailto:desk@solvanta.com?subject=Hello" '
+            "could not open mailto:desk@solvanta.com in the default browser: "
+            f'Launcher "{launcher}" "mailto:desk@solvanta.com" '
             "failed with exit status 3"])
         self.assert_page_stays(shell)
 
@@ -107,7 +108,7 @@ class Routing(ShellTestCase):
         shell.click(self.portal, *center(70))
         line = wait_until(shell.stderr_lines, what="the message")
         self.assertEqual(line, [
-            f"could not open {PORTAL}/auth/v1/authorize?provider=test in the default browser: "
+            f"could not open {PORTAL}/auth/v1/authorize in the default browser: "
             "No such file or directory (os error 2)"])
         self.assert_page_stays(shell)
 

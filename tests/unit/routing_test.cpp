@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,6 +74,97 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"blob:https://keluna.solvanta.com/1d3a", in}, RouteCase{"file:///etc/passwd", in},
         RouteCase{"com.solvanta.keluna://auth/callback?code=1", in}));
 
+struct HandOverCase {
+    const char* name;
+    const char* url;
+    bool user_gesture;
+    bool redirect;
+    shell::NavigationFrame frame;
+    bool handed_over;
+};
+
+class HandOver : public testing::TestWithParam<HandOverCase> {};
+
+TEST_P(HandOver, OnlyWhatTheUserOrThePortalsOwnLoadAsks) {
+    const auto target = url::parse(GetParam().url);
+    ASSERT_TRUE(target);
+    const shell::NavigationRequest request{*target, GetParam().user_gesture, GetParam().redirect,
+                                           GetParam().frame};
+    EXPECT_EQ(may_hand_over(request), GetParam().handed_over);
+}
+
+constexpr auto main_frame = shell::NavigationFrame::main;
+constexpr auto sub_frame = shell::NavigationFrame::sub;
+constexpr auto unknown_frame = shell::NavigationFrame::unknown;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandOver,
+    testing::Values(
+        // A click or key of the user, in any frame.
+        HandOverCase{"ClickInAFrame", "tel:+4930123", true, false, sub_frame, true},
+        HandOverCase{"Click", "mailto:desk@solvanta.com", true, false, unknown_frame, true},
+        // The top-level page's load redirected to a sign-in page, or to a phone number.
+        HandOverCase{"SignInRedirect", "https://id.example/auth/v1/authorize", false, true,
+                     main_frame, true},
+        HandOverCase{"MainRedirectToTel", "tel:+4930123", false, true, main_frame, true},
+        // Frames by themselves: redirects, and navigations from another origin.
+        HandOverCase{"FrameRedirect", "tel:+4930123", false, true, sub_frame, false},
+        HandOverCase{"FrameToSignIn", "https://accounts.google.com/", false, false, sub_frame,
+                     false},
+        // Unknown frame: a page's move to a sign-in page after waiting for something keeps
+        // working; communication links without a user never start a handler.
+        HandOverCase{"ScriptToSignIn", "https://accounts.google.com/", false, false, unknown_frame,
+                     true},
+        HandOverCase{"TimerToTel", "tel:+4930123", false, false, unknown_frame, false},
+        HandOverCase{"TimerToMail", "mailto:desk@solvanta.com", false, false, unknown_frame, false},
+        HandOverCase{"TimerToSms", "sms:+4930123", false, false, unknown_frame, false},
+        HandOverCase{"TimerToFacetime", "facetime:user@example.org", false, false, unknown_frame,
+                     false}),
+    [](const testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
+
+// Processes that start for real; the test lets each end, in order, when it drains them, and a
+// later call moves the opener's clock on by its delay.
+class SteppedProcesses final : public shell::Processes {
+public:
+    std::optional<int> start(const std::vector<std::string>& argv,
+                             std::function<void(int)> ended) override {
+        const shell::Spawned spawned = shell::spawn_with_null_streams(argv);
+        if (spawned.error != 0) {
+            return spawned.error;
+        }
+        running_.push_back({spawned.pid, std::move(ended)});
+        return std::nullopt;
+    }
+
+    void call_later(std::chrono::milliseconds delay, std::function<void()> callback) override {
+        later_.push_back({delay, std::move(callback)});
+    }
+
+    void drain() {
+        while (!running_.empty() || !later_.empty()) {
+            if (!running_.empty()) {
+                auto [pid, ended] = std::move(running_.front());
+                running_.pop_front();
+                int status = 0;
+                while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+                }
+                ended(status);
+            } else {
+                auto [delay, callback] = std::move(later_.front());
+                later_.pop_front();
+                now += delay;
+                callback();
+            }
+        }
+    }
+
+    ExternalOpener::Clock::time_point now{};
+
+private:
+    std::deque<std::pair<int, std::function<void(int)>>> running_;
+    std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> later_;
+};
+
 // A stand-in launcher: records its arguments and where its standard streams lead, then
 // behaves as told by its own file name.
 class Opener : public testing::Test {
@@ -99,20 +193,31 @@ protected:
         return path.string();
     }
 
-    // Runs the opener and gives what it wrote.
-    std::string open(const std::string& program, const std::string& href,
+    // Runs the opener on the URLs, lets every launch end, and gives what it wrote.
+    std::string open(const std::string& program, const std::vector<std::string>& hrefs,
                      std::vector<std::string> arguments = {}) {
-        const auto target = url::parse(href);
-        EXPECT_TRUE(target);
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* messages = open_memstream(&buffer, &size);
-        open_in_default_browser(*target, {program, std::move(arguments), {"com.solvanta.keluna"}},
-                                messages);
+        SteppedProcesses processes;
+        auto opener =
+            std::make_shared<ExternalOpener>(Launcher{program, std::move(arguments)}, processes,
+                                             messages, [&processes] { return processes.now; });
+        for (const std::string& href : hrefs) {
+            const auto target = url::parse(href);
+            EXPECT_TRUE(target) << href;
+            open_in_default_browser(*target, *opener);
+        }
+        processes.drain();
         std::fclose(messages);
         std::string written(buffer, size);
         std::free(buffer);
         return written;
+    }
+
+    std::string open(const std::string& program, const std::string& href,
+                     std::vector<std::string> arguments = {}) {
+        return open(program, std::vector<std::string>{href}, std::move(arguments));
     }
 
     std::string record() const {
@@ -138,16 +243,55 @@ TEST_F(Opener, PutsTheLauncherArgumentsBeforeTheUrl) {
     EXPECT_EQ(record().substr(0, record().find("fd0")), "arg:--\narg:mailto:desk@solvanta.com\n");
 }
 
-TEST_F(Opener, ReportsAFailedLauncher) {
+TEST_F(Opener, ReportsAFailedLauncherWithoutTheUrlsSecrets) {
     const std::string exits = make_launcher("exits", "exit 3");
     EXPECT_EQ(open(exits, "tel:+4930123"),
               "could not open tel:+4930123 in the default browser: Launcher \"" + exits +
                   "\" \"tel:+4930123\" failed with exit status 3\n");
 
+    // User info, query and fragment (a sign-in request's state, say) stay out of the message,
+    // in both places that name the URL; the launcher still got all of it.
     const std::string killed = make_launcher("killed", "kill -TERM $$");
-    EXPECT_EQ(open(killed, "https://example.org/"),
-              "could not open https://example.org/ in the default browser: Launcher \"" + killed +
-                  "\" \"https://example.org/\" failed with signal 15 (Terminated)\n");
+    EXPECT_EQ(open(killed, "https://user:pw@example.org/authorize?state=S3CRET#token"),
+              "could not open https://example.org/authorize in the default browser: Launcher \"" +
+                  killed +
+                  "\" \"https://example.org/authorize\" failed with signal 15 (Terminated)\n");
+    EXPECT_EQ(record().substr(0, record().find("fd0")),
+              "arg:https://user:pw@example.org/authorize?state=S3CRET#token\n");
+}
+
+TEST_F(Opener, LaunchesOneAfterTheOtherInTheOrderAsked) {
+    // Each launcher appends its argument and the number of launchers running at its start.
+    const auto log = dir_ / "order";
+    const auto path = dir_ / "slow";
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "echo \"$1 $(ls '" << dir_.string() << "' | grep -c '^running')\" >> '"
+                        << log.string() << "'\n"
+                        << "touch '" << dir_.string() << "/running-$$'; sleep 0.1; rm '"
+                        << dir_.string() << "/running-$$'\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(open(path.string(), {"https://a.example/", "https://b.example/", "tel:+4930123"}),
+              "");
+    std::ifstream in(log);
+    const std::string order{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(order, "https://a.example/ 0\nhttps://b.example/ 0\ntel:+4930123 0\n");
+}
+
+TEST_F(Opener, DropsWhatExceedsTheQueueAndSaysHowMany) {
+    const std::string launcher = make_launcher("ok", "exit 0");
+    std::vector<std::string> hrefs;
+    for (int i = 0; i < 30; ++i) {
+        hrefs.push_back("https://loop.example/" + std::to_string(i));
+    }
+    // One starts at once and eight wait: the other 21 are dropped, and told in one line.
+    EXPECT_EQ(open(launcher, hrefs), "too many requests to open links: 21 dropped\n");
+}
+
+TEST_F(Opener, MailLinksLoseTheirAttachments) {
+    const std::string launcher = make_launcher("ok", "exit 0");
+    EXPECT_EQ(open(launcher, "mailto:desk@solvanta.com?subject=Hi&ATTACH=%2Fetc%2Fpasswd"), "");
+    EXPECT_EQ(record().substr(0, record().find("fd0")),
+              "arg:mailto:desk@solvanta.com?subject=Hi\n");
 }
 
 TEST_F(Opener, ReportsALauncherThatCannotStart) {
@@ -165,20 +309,34 @@ TEST_F(Opener, ReportsALauncherThatCannotStart) {
 
 TEST_F(Opener, NeverHandsOtherSchemesToTheSystem) {
     const std::string launcher = make_launcher("ok", "exit 0");
-    for (const char* href : {"file:///etc/passwd", "smb://server/share", "ftp://example.org/",
-                             "javascript:alert(1)", "data:text/html,x", "about:blank",
-                             "blob:https://example.org/1", "vscode://open?x", "afp://server/"}) {
-        const auto target = url::parse(href);
+    const struct {
+        const char* href;
+        const char* shown;
+    } refused[] = {
+        {"file:///etc/passwd", "file:///etc/passwd"},
+        {"smb://server/share", "smb://server/share"},
+        {"ftp://example.org/", "ftp://example.org/"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+        {"data:text/html,x", "data:text/html"},
+        {"about:blank", "about:blank"},
+        {"blob:https://example.org/1", "blob:https://example.org/1"},
+        {"vscode://open?x", "vscode://open"},
+        {"afp://server/", "afp://server/"},
+        // The application's own scheme: a page must not make the shell call itself.
+        {"com.solvanta.keluna://auth/callback?code=ATTACKER#t",
+         "com.solvanta.keluna://auth/callback"},
+    };
+    for (const auto& c : refused) {
+        const auto target = url::parse(c.href);
         ASSERT_TRUE(target);
-        EXPECT_EQ(open(launcher, href), "could not open " + std::string(target->href()) +
-                                            " in the default browser: the scheme \"" +
-                                            std::string(target->scheme()) +
-                                            "\" is not handed to the system\n");
+        EXPECT_EQ(open(launcher, c.href), "could not open " + std::string(c.shown) +
+                                              " in the default browser: the scheme \"" +
+                                              std::string(target->scheme()) +
+                                              "\" is not handed to the system\n");
     }
     EXPECT_EQ(record(), "") << "the launcher must not have run";
 
-    for (const char* href : {"facetime-audio:user@example.org", "sms:+4930123",
-                             "com.solvanta.keluna://auth/callback?code=1"}) {
+    for (const char* href : {"facetime-audio:user@example.org", "sms:+4930123"}) {
         EXPECT_EQ(open(launcher, href), "") << href;
     }
 }

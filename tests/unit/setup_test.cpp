@@ -40,16 +40,29 @@ public:
         return shell::EventId{1};
     }
 
+    shell::Processes& processes() override { return processes_; }
+
     std::optional<shell::WindowDescription> window;
     shell::DeepLinkDecision decide;
+
+    // Launches are recorded, not run.
+    struct RecordingProcesses final : shell::Processes {
+        std::optional<int> start(const std::vector<std::string>& argv,
+                                 std::function<void(int)>) override {
+            started.push_back(argv.back());
+            return std::nullopt;
+        }
+        void call_later(std::chrono::milliseconds, std::function<void()>) override {}
+        std::vector<std::string> started;
+    };
+    RecordingProcesses processes_;
 
 private:
     shell::Settings settings_;
     shell::PackageInfo package_;
 };
 
-const RoutingConfig kRouting{{"accounts.google.com", "appleid.apple.com"},
-                             {"/bin/true", {}, {"com.solvanta.keluna"}}};
+const RoutingConfig kRouting{{"accounts.google.com", "appleid.apple.com"}, {"/bin/true", {}}};
 
 TEST(SetUp, BindsTheHooksAndTheSignInReturnToValues) {
     auto app = std::make_shared<FakeApp>();
@@ -64,10 +77,12 @@ TEST(SetUp, BindsTheHooksAndTheSignInReturnToValues) {
     const url::Url mail = must_parse("mailto:desk@solvanta.com");
     const url::Url sign_in = must_parse("https://accounts.google.com/o/oauth2/v2/auth");
     EXPECT_TRUE(allow(shell::NavigationRequest{page}));
-    EXPECT_FALSE(allow(shell::NavigationRequest{mail}));
+    EXPECT_FALSE(allow(shell::NavigationRequest{mail, true}));
     EXPECT_FALSE(allow(shell::NavigationRequest{sign_in}));
     ASSERT_TRUE(app->window->new_window_hook);
     EXPECT_EQ(app->window->new_window_hook(page, {}), shell::NewWindowAnswer::deny);
+    // The launches go one at a time: the first has not ended, so the others wait.
+    EXPECT_EQ(app->processes_.started, std::vector<std::string>{"mailto:desk@solvanta.com"});
 
     ASSERT_TRUE(app->decide);
     const auto actions = app->decide(R"(["com.solvanta.keluna://auth/callback?code=1"])");

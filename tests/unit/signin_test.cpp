@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,6 +116,7 @@ public:
         return std::make_unique<FakeWindow>(*this);
     }
     shell::Result<shell::DeepLinks*> deep_links() override { return shell::Error{"not here"}; }
+    shell::Processes& processes() override { return processes_; }
 
     std::vector<std::string> calls;
     bool has_window = true;
@@ -121,6 +124,14 @@ public:
     bool fail_window_ops = false;
 
 private:
+    struct NoProcesses final : shell::Processes {
+        std::optional<int> start(const std::vector<std::string>&,
+                                 std::function<void(int)>) override {
+            return ENOSYS;
+        }
+        void call_later(std::chrono::milliseconds, std::function<void()>) override {}
+    };
+    NoProcesses processes_;
     shell::Settings settings_;
     shell::PackageInfo package_;
 };

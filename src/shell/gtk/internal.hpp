@@ -43,6 +43,8 @@ struct WindowRecord {
     std::string home_origin;
     std::string home_address;  // what "back to the portal" loads
     std::vector<DownloadIntent> download_intents;
+    // The top-level page's load has started and not yet committed: redirects are its own.
+    bool main_frame_provisional = false;
 };
 
 // Builds the native window for `description` and connects its signals; the record is handed
@@ -65,6 +67,9 @@ void attach_downloads(ShellApp& app, WindowRecord& record);
 
 // The bar that names the host of a page of another origin while the window shows one.
 void attach_other_host_bar(WindowRecord& record);
+
+// Launches that end on the GLib main loop, and later calls on it.
+std::unique_ptr<Processes> make_main_loop_processes();
 
 // The window's state as the windowing system reports it; none before it is shown.
 GdkToplevelState toplevel_state(GtkWindow* window);
@@ -108,6 +113,7 @@ public:
     Result<std::unique_ptr<Window>> build_window(WindowDescription description) override;
     std::unique_ptr<Window> find_window(std::string_view label) override;
     Result<DeepLinks*> deep_links() override;
+    Processes& processes() override { return *processes_; }
 
     // DeepLinks
     Result<EventId> on_open_url(DeepLinkDecision decide) override;
@@ -138,6 +144,7 @@ private:
     GObjectPtr<GMenuModel> menu_;
     GObjectPtr<WebKitNetworkSession> network_session_;
     std::vector<PageScript> facility_scripts_;
+    std::unique_ptr<Processes> processes_ = make_main_loop_processes();
     std::vector<std::shared_ptr<WindowRecord>> windows_;
     std::uint64_t next_bridge_world_ = 1;
 };

@@ -13,6 +13,30 @@ bool on_event_loop_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
+std::string origin_of(const char* uri) {
+    auto parsed = url::parse(uri != nullptr ? uri : "");
+    return parsed ? parsed->origin() : std::string("null");
+}
+
+// Which frame a navigation is for. The engine does not say, so the shell tells what it can:
+// a redirect while the top-level page's load is provisional is that load's; any other
+// redirect is a frame's. A navigation whose initiating document (its Referer) is of another
+// origin than the top-level page comes from a frame of that origin. The rest is unknown.
+NavigationFrame frame_of(const WindowRecord& record, WebKitNavigationAction* action) {
+    if (webkit_navigation_action_is_redirect(action)) {
+        return record.main_frame_provisional ? NavigationFrame::main : NavigationFrame::sub;
+    }
+    SoupMessageHeaders* headers =
+        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    const char* referrer =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (referrer != nullptr &&
+        origin_of(referrer) != origin_of(webkit_web_view_get_uri(record.view.get()))) {
+        return NavigationFrame::sub;
+    }
+    return NavigationFrame::unknown;
+}
+
 gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        WindowRecord* record) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -30,7 +54,10 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
     if (!target) {
         return FALSE;
     }
-    if (record->navigation_hook(NavigationRequest{*target})) {
+    const NavigationRequest request{
+        *target, webkit_navigation_action_is_user_gesture(action) != FALSE,
+        webkit_navigation_action_is_redirect(action) != FALSE, frame_of(*record, action)};
+    if (record->navigation_hook(request)) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -43,6 +70,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return guarded("deciding on a navigation", FALSE, [&] {
         return decide_policy(decision, type, static_cast<WindowRecord*>(record));
     });
+}
+
+// Whether the top-level page has a load in progress that has not committed yet.
+void on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer record) {
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED ||
+        event == WEBKIT_LOAD_FINISHED) {
+        static_cast<WindowRecord*>(record)->main_frame_provisional = event == WEBKIT_LOAD_STARTED;
+    }
+}
+
+gboolean on_main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer record) {
+    static_cast<WindowRecord*>(record)->main_frame_provisional = false;
+    return FALSE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer record_pointer) {
@@ -215,6 +255,10 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
                      record.get());
     g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
+    g_signal_connect(record->view.get(), "load-changed", G_CALLBACK(on_main_load_changed),
+                     record.get());
+    g_signal_connect(record->view.get(), "load-failed", G_CALLBACK(on_main_load_failed),
+                     record.get());
     // The first load starts the web and network processes: it goes first, and the window is
     // built while they start.
     const std::string start(description.start_address.href());
