@@ -152,13 +152,15 @@ void on_open_clicked(GtkButton*, gpointer file_pointer) {
 
 void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer folder_uri) {
     g_autofree char* uri = static_cast<char*>(folder_uri);
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (reply == nullptr) {
-        // No file manager on the bus: the folder itself goes to its default handler.
-        g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
-    }
+    guarded("showing a download in its folder", [&] {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GVariant) reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+        if (reply == nullptr) {
+            // No file manager on the bus: the folder itself goes to its default handler.
+            g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
+        }
+    });
 }
 
 void on_show_in_folder_clicked(GtkButton*, gpointer file_pointer) {
@@ -184,9 +186,11 @@ void on_show_in_folder_clicked(GtkButton*, gpointer file_pointer) {
 }
 
 void on_close_clicked(GtkButton*, gpointer row) {
-    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(row))) {
-        gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(row));
-    }
+    guarded("closing a download notice", [&] {
+        if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(row))) {
+            gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(row));
+        }
+    });
 }
 
 // The window's column of download notices, in the overlay's lower right corner.
@@ -302,11 +306,13 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 }
 
 void on_progress(WebKitDownload* download, GParamSpec*, gpointer) {
-    DownloadState* state = state_of(download);
-    if (state != nullptr && state->row != nullptr) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(state->progress),
-                                      webkit_download_get_estimated_progress(download));
-    }
+    guarded("showing a download's progress", [&] {
+        DownloadState* state = state_of(download);
+        if (state != nullptr && state->row != nullptr) {
+            gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(state->progress),
+                                          webkit_download_get_estimated_progress(download));
+        }
+    });
 }
 
 void on_failed(WebKitDownload* download, GError*, gpointer) {
