@@ -1,8 +1,12 @@
 """The everyday controls and the data that lasts, in the real window: keys that reach the page
 first, Reload, zoom remembered between starts, Find, Print, and cookies across a restart."""
 
+import http.server
 import os
+import subprocess
+import threading
 import time
+import urllib.parse
 
 from harness import ShellTestCase, wait_until
 
@@ -77,6 +81,54 @@ class Keys(ShellTestCase):
                                        if r["text"].startswith("Breakfast")],
                               what="the menu's select-all")
         self.assertIn("second jar", selected[-1]["text"])
+
+
+class LoadFeedback(ShellTestCase):
+
+    def top_edge_colours(self, shell):
+        """The colours of the page's top four rows of pixels, as the screen shows them."""
+        x, y = shell.viewport_origin(self.portal)
+        shot = os.path.join(self.desktop.tmp, "top.png")
+        self.desktop.screenshot(shot)
+        out = subprocess.run(["convert", shot, "-crop", f"1280x4+{x}+{y}", "+repage",
+                              "-unique-colors", "txt:-"], capture_output=True, text=True,
+                             check=True).stdout
+        return {line.split()[2] for line in out.splitlines()[1:]}
+
+    def test_a_slow_load_shows_a_bar_over_the_page_that_keeps_its_size(self):
+        answered = threading.Event()
+
+        class Slow(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                time.sleep(4)
+                body = b"<!doctype html><title>slow</title><p>Finally."
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                answered.set()
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Slow)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        target = urllib.parse.quote(f"http://127.0.0.1:{server.server_address[1]}/", safe="")
+        shell = self.start_shell(page=f"/go.html?{target}#on-key")
+        before = self.top_edge_colours(shell)
+        shell.key("n")
+        time.sleep(1.5)
+        self.assertFalse(answered.is_set())
+        bar = self.top_edge_colours(shell) - before
+        self.assertTrue(bar, "no progress bar")
+        # The bar lies over the page: the page kept its size.
+        self.assertEqual(self.portal.find_reports("resize"), [])
+        self.assertTrue(answered.wait(10))
+        time.sleep(1)
+        self.assertFalse(self.top_edge_colours(shell) & bar, "the bar stayed")
 
 
 class Zoom(ShellTestCase):

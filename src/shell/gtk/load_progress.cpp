@@ -1,5 +1,7 @@
 // Load feedback: a thin progress bar over the top edge of the page while a main-frame load
 // takes longer than a moment. It lies over the page, so the page keeps its size.
+#include <algorithm>
+
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
@@ -8,10 +10,17 @@ namespace {
 
 // Loads quicker than this show nothing: a bar that flashes up and away says less than none.
 constexpr guint kShowAfterMilliseconds = 500;
+// The least the bar shows: the engine reports no progress until the server answers, and an
+// empty bar would not be seen at all.
+constexpr double kLeastShown = 0.1;
 
 struct LoadProgress {
     GtkProgressBar* bar = nullptr;  // belongs to the window's overlay
     guint show_source = 0;
+
+    void show_fraction(double fraction) {
+        gtk_progress_bar_set_fraction(bar, std::max(fraction, kLeastShown));
+    }
 
     ~LoadProgress() {
         if (show_source != 0) {
@@ -40,7 +49,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* progress = static_cast<LoadProgress*>(data);
         if (event == WEBKIT_LOAD_STARTED) {
             progress->stop();
-            gtk_progress_bar_set_fraction(progress->bar, 0);
+            progress->show_fraction(0);
             progress->show_source = g_timeout_add(kShowAfterMilliseconds, on_show_due, progress);
         } else if (event == WEBKIT_LOAD_FINISHED) {
             progress->stop();
@@ -50,8 +59,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void on_progress(WebKitWebView* view, GParamSpec*, gpointer data) {
     guarded("showing load progress", [&] {
-        gtk_progress_bar_set_fraction(static_cast<LoadProgress*>(data)->bar,
-                                      webkit_web_view_get_estimated_load_progress(view));
+        static_cast<LoadProgress*>(data)->show_fraction(
+            webkit_web_view_get_estimated_load_progress(view));
     });
 }
 
