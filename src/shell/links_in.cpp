@@ -40,9 +40,7 @@ TakenLinks take_links(std::size_t count, const std::function<std::string(std::si
         }
     }
     if (count > looked_at) {
-        taken.dropped.push_back("dropped " + links_text(count - looked_at) + " of a delivery of " +
-                                std::to_string(count) + ": at most " +
-                                std::to_string(kMaxLinksPerDelivery) + " are taken at a time");
+        taken.dropped.push_back(too_many_links_line(count));
     }
     if (too_long > 0) {
         taken.dropped.push_back("dropped " + links_text(too_long) + " longer than " +
@@ -54,6 +52,12 @@ TakenLinks take_links(std::size_t count, const std::function<std::string(std::si
                                 (not_utf8 == 1 ? "is" : "are") + " not UTF-8 text");
     }
     return taken;
+}
+
+std::string too_many_links_line(std::size_t count) {
+    const std::size_t dropped = count > kMaxLinksPerDelivery ? count - kMaxLinksPerDelivery : 0;
+    return "dropped " + links_text(dropped) + " of a delivery of " + std::to_string(count) +
+           ": at most " + std::to_string(kMaxLinksPerDelivery) + " are taken at a time";
 }
 
 TakenLinks take_links(const std::vector<std::string>& links) {

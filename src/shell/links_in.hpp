@@ -31,6 +31,10 @@ struct TakenLinks {
                                     const std::function<std::string(std::size_t)>& link_at);
 [[nodiscard]] TakenLinks take_links(const std::vector<std::string>& links);
 
+// The line for a delivery of `count` links, more than kMaxLinksPerDelivery, of which the
+// first kMaxLinksPerDelivery are taken.
+[[nodiscard]] std::string too_many_links_line(std::size_t count);
+
 // Writes each line to `stream`, each in one write.
 void write_lines(std::FILE* stream, const std::vector<std::string>& lines);
 

@@ -9,6 +9,7 @@
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 #include "shell/gtk/module.hpp"
+#include "shell/gtk/open_bounds.hpp"
 #include "shell/links_in.hpp"
 
 namespace keluna::shell::gtk {
@@ -93,6 +94,11 @@ Result<int> ShellApp::run() {
     g_main_context_acquire(loop);
     const auto release = std::unique_ptr<GMainContext, decltype(&g_main_context_release)>(
         loop, &g_main_context_release);
+    // GApplication registers on this same (shared) connection; the filter is in place before
+    // any call can arrive.
+    if (g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        bound_open_calls(bus);
+    }
     // Registered here rather than inside g_application_run, so that a failure is the start's
     // fatal report and not GLib's bare message. The primary instance runs its set-up step now.
     g_autoptr(GError) error = nullptr;
