@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/message_text.hpp"
 #include "shell/messages.hpp"
 #include "url/utf8.hpp"
 
@@ -104,9 +105,9 @@ CommandLine read_command_line(const std::vector<std::string>& arguments,
             command.exit_status = 2;
             // A bound on the echo: the option may be anything the caller typed.
             std::string shown = argument.substr(0, 64);
-            if (!url::detail::is_valid_utf8(shown)) {
-                shown = "(not UTF-8 text)";
-            }
+            // Without what may be a secret: user info, query and fragment of anything URL-like.
+            shown = url::detail::is_valid_utf8(shown) ? text_for_message(shown)
+                                                      : std::string("(not UTF-8 text)");
             command.text = program + ": unknown option " + shown + " (" + program +
                            " --help lists the options)\n";
             return command;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/message_text.hpp"
+
 namespace keluna {
 namespace {
 
@@ -99,13 +101,14 @@ std::vector<shell::LinkAction> handle_deep_link_event(const url::Url& portal_url
             actions.emplace_back(shell::LoadLink{std::move(*target)});
             continue;
         }
-        // Never the query or the fragment: they may carry a sign-in result.
-        std::string text = "ignoring deep link ";
-        text += link.scheme();
-        text += "://";
-        text += link.host().value_or("");
-        text += link.pathname();
-        actions.emplace_back(shell::IgnoreLink{std::move(text)});
+        // Never the query or the fragment: they may carry a sign-in result. A link may be long
+        // (64 KiB): the line names it in at most 512 characters.
+        std::string shown(link.scheme());
+        shown += "://";
+        shown += link.host().value_or("");
+        shown += link.pathname();
+        actions.emplace_back(
+            shell::IgnoreLink{"ignoring deep link " + shell::cut_for_message(shown)});
     }
     return actions;
 }

@@ -139,6 +139,12 @@ TEST(BadInput, CommandLines) {
          {},
          "keluna: unknown option -" + std::string(63, 'x') +
              " (keluna --help lists the options)\n"},
+        {{"keluna", "--sign-in=https://user:pw@id.example/cb?code=SECRET#token"},
+         Action::refuse,
+         2,
+         {},
+         "keluna: unknown option --sign-in=https://id.example/cb (keluna --help lists the "
+         "options)\n"},
         // "--" ends the options: what follows is a link, whatever it looks like.
         {{"keluna", "--", "--version", "-x", "--"}, Action::run, 0, {"--version", "-x", "--"}, ""},
     };

@@ -177,6 +177,13 @@ TEST_F(DeepLinkEvent, HandlesEveryLinkInOrder) {
             "find main", "navigate https://keluna.solvanta.com/?n=3", "restore", "show", "focus"}));
 }
 
+TEST_F(DeepLinkEvent, NamesALongLinkInOneShortLine) {
+    const std::string path(60000, 'p');
+    std::string shown = "https://example.org/" + path.substr(0, 511 - 20);
+    EXPECT_EQ(handle("[\"https://example.org/" + path + "?secret=1\"]"),
+              "ignoring deep link " + shown + "\xE2\x80\xA6\n");
+}
+
 TEST_F(DeepLinkEvent, DropsAMalformedDeliveryWhole) {
     for (const char* payload : {
              "",
