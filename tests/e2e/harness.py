@@ -50,7 +50,8 @@ class Portal:
         # Where the root page sends the window, so that a test starts on its own page.
         self.start_page = None
         # Extra routes of a test module: path -> function(query, handler) giving
-        # (status, body, headers), or None to fall through to the static pages.
+        # (status, body, headers), "answered" when it wrote the response itself, or None to
+        # fall through to the static pages.
         self.routes = {}
         self._lock = threading.Lock()
         portal = self
@@ -92,6 +93,8 @@ class Portal:
                 query = urllib.parse.parse_qs(parsed.query)
                 route = portal.routes.get(parsed.path)
                 answer = route(query, self) if route else None
+                if answer == "answered":  # the route wrote the response itself
+                    return None
                 if answer is not None:
                     return self._send(*answer)
                 if parsed.path == "/" and portal.start_page and not parsed.query:

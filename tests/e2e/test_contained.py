@@ -3,6 +3,7 @@ of other hosts shown as such, and sign-in results kept out of the engine's files
 
 import glob
 import os
+import socket
 import subprocess
 import time
 import unittest
@@ -12,6 +13,18 @@ from harness import OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
 
 def attachment(query, handler):
     name = query.get("name", ["file.bin"])[0]
+    if "broken" in query:
+        # Promises far more than it sends, then hangs up: the download fails.
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/pdf")
+        handler.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        handler.send_header("Content-Length", "1000000")
+        handler.end_headers()
+        handler.wfile.write(b"%PDF-1.7 partial")
+        handler.wfile.flush()
+        handler.close_connection = True
+        handler.connection.shutdown(socket.SHUT_RDWR)
+        return "answered"
     return 200, f"attachment {name}\n".encode(), [
         ("Content-Type", "application/pdf"),
         ("Content-Disposition", f'attachment; filename="{name}"')]
@@ -78,6 +91,17 @@ class Contained(ShellTestCase):
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/downloads.html"])
 
+    def test_a_failed_download_leaves_nothing(self):
+        shell = self.start_shell(page="/downloads.html")
+        shell.click(self.portal, 60, 190)
+        wait_until(lambda: any(r["path"] == "/attachment" for r in self.portal.requests),
+                   what="the download's request")
+        time.sleep(2)
+        self.assertEqual(self.folder(), {})
+        self.assertEqual(shell.stderr_lines(), [])  # not refused: it failed
+        self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
+                         ["/downloads.html"])
+
     def test_a_page_of_another_host_shows_its_host_until_back_on_the_portal(self):
         shell = self.start_shell(page="/leave.html")
         portal_height = self.portal.find_reports("load")[-1]["height"]
@@ -87,17 +111,21 @@ class Contained(ShellTestCase):
         # The bar above the page takes some of its height; the title stays the product's.
         self.assertLess(other["height"], portal_height)
         self.assertEqual(shell.title(), "KELUNA")
-        # "Back to KELUNA" is the bar's last button, at the right end of the bar.
+        # "Open in Browser" and then "Back to KELUNA" are the bar's last two buttons, at its
+        # right end, just above the page.
         shell._origin = None
         ox, oy = shell.viewport_origin(self.portal)
         x, _, width, _ = shell.geometry()
+        self.desktop.xdotool("mousemove", str(x + width - 200), str(oy - 12))
+        self.desktop.xdotool("click", "1")
+        self.assertEqual(shell.wait_launches(1), [[f"{OTHER}/elsewhere.html"]])
         self.portal.reset()
         self.desktop.xdotool("mousemove", str(x + width - 40), str(oy - 12))
         self.desktop.xdotool("click", "1")
         home = self.portal.wait_report("load", page="/")
         self.assertEqual(home["_host"], PORTAL.split("//")[1])
         self.assertEqual(home["height"], portal_height)
-        self.assertEqual(shell.launches(), [])
+        self.assertEqual(len(shell.launches()), 1)
 
     def test_a_sign_in_result_stays_out_of_the_engines_files(self):
         for name, headers in [
