@@ -38,9 +38,11 @@ struct LoadProgress {
 };
 
 gboolean on_show_due(gpointer data) {
-    auto* progress = static_cast<LoadProgress*>(data);
-    progress->show_source = 0;
-    gtk_widget_set_visible(GTK_WIDGET(progress->bar), TRUE);
+    guarded("showing load progress", [&] {
+        auto* progress = static_cast<LoadProgress*>(data);
+        progress->show_source = 0;
+        gtk_widget_set_visible(GTK_WIDGET(progress->bar), TRUE);
+    });
     return G_SOURCE_REMOVE;
 }
 

@@ -35,14 +35,12 @@ void remove_source(guint& source) {
 class LoadRecovery {
 public:
     LoadRecovery(WebKitWebView* view, std::string product_name)
-        : view_(view), product_name_(std::move(product_name)) {
-        monitor_ = g_network_monitor_get_default();
-        monitor_handler_ = g_signal_connect(monitor_, "network-changed",
-                                            G_CALLBACK(&LoadRecovery::on_network_changed), this);
-    }
+        : view_(view), product_name_(std::move(product_name)) {}
 
     ~LoadRecovery() {
-        g_signal_handler_disconnect(monitor_, monitor_handler_);
+        if (monitor_ != nullptr) {
+            g_signal_handler_disconnect(monitor_, monitor_handler_);
+        }
         remove_source(retry_source_);
         remove_source(timeout_source_);
     }
@@ -128,8 +126,19 @@ private:
                g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
     }
 
-    LoadFailure failure_of(const GError* error) const {
-        if (!g_network_monitor_get_network_available(monitor_)) {
+    // The system's network monitor, first asked for when a load fails: setting it up may ask
+    // the system bus, which start-up need not wait for.
+    GNetworkMonitor* monitor() {
+        if (monitor_ == nullptr) {
+            monitor_ = g_network_monitor_get_default();
+            monitor_handler_ = g_signal_connect(
+                monitor_, "network-changed", G_CALLBACK(&LoadRecovery::on_network_changed), this);
+        }
+        return monitor_;
+    }
+
+    LoadFailure failure_of(const GError* error) {
+        if (!g_network_monitor_get_network_available(monitor())) {
             return LoadFailure::no_network;
         }
         if (error == nullptr) {
@@ -166,6 +175,7 @@ private:
         if (!address) {
             return;
         }
+        monitor();  // from now on, the network coming back brings the next try forward
         if (reported_ != failure) {
             report(failure_message(failure, *address));
             reported_ = failure;

@@ -3,6 +3,7 @@
 // thread: start-up never waits on it, and the level arrives when the read has.
 #include <glib/gstdio.h>
 
+#include <memory>
 #include <string>
 
 #include "shell/gtk/guard.hpp"
@@ -23,8 +24,10 @@ public:
         // One writer thread, so that the last level chosen is the last one written.
         writer_ = g_thread_pool_new(&ZoomControl::write, this, 1, FALSE, nullptr);
         cancel_ = adopt_object(g_cancellable_new());
-        GObjectPtr<GFile> file = adopt_object(g_file_new_for_path(path_.c_str()));
-        g_file_load_contents_async(file.get(), cancel_.get(), &ZoomControl::on_read, this);
+        GObjectPtr<GTask> read =
+            adopt_object(g_task_new(nullptr, cancel_.get(), &ZoomControl::on_read, this));
+        g_task_set_task_data(read.get(), g_strdup(path_.c_str()), g_free);
+        g_task_run_in_thread(read.get(), &ZoomControl::read);
     }
 
     ~ZoomControl() {
@@ -45,21 +48,33 @@ public:
     double level() const { return webkit_web_view_get_zoom_level(view_); }
 
 private:
-    static void on_read(GObject* file, GAsyncResult* result, gpointer self) {
-        g_autofree char* content = nullptr;
+    // On a worker thread: plain file reading, without GIO's virtual file systems.
+    static void read(GTask* task, gpointer, gpointer path, GCancellable*) {
+        char* content = nullptr;
         gsize length = 0;
+        if (!g_file_get_contents(static_cast<const char*>(path), &content, &length, nullptr)) {
+            // No file yet (or none readable): the page stays at its size.
+            g_task_return_pointer(task, nullptr, nullptr);
+            return;
+        }
+        g_task_return_pointer(task, new std::string(content, length),
+                              [](gpointer text) { delete static_cast<std::string*>(text); });
+        g_free(content);
+    }
+
+    static void on_read(GObject*, GAsyncResult* result, gpointer self) {
         g_autoptr(GError) error = nullptr;
-        if (!g_file_load_contents_finish(G_FILE(file), result, &content, &length, nullptr,
-                                         &error)) {
-            // Cancelled (the window is gone) or no file yet: the page stays at its size.
+        std::unique_ptr<std::string> content(
+            static_cast<std::string*>(g_task_propagate_pointer(G_TASK(result), &error)));
+        if (error != nullptr || !content) {
+            // Cancelled (the window is gone, so `self` is too) or nothing to restore.
             return;
         }
         guarded("restoring the zoom level", [&] {
             auto* zoom = static_cast<ZoomControl*>(self);
             // A level chosen while the file was read is the newer one.
             if (!zoom->chosen_) {
-                webkit_web_view_set_zoom_level(zoom->view_,
-                                               read_zoom_state(std::string_view(content, length)));
+                webkit_web_view_set_zoom_level(zoom->view_, read_zoom_state(*content));
             }
         });
     }
