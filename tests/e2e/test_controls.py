@@ -201,15 +201,18 @@ class Printing(ShellTestCase):
 
 class WebsiteData(ShellTestCase):
 
-    def test_a_lasting_cookie_survives_quit_and_a_session_cookie_does_not(self):
+    def test_a_lasting_cookie_and_storage_survive_quit_and_a_session_cookie_does_not(self):
         shell = self.start_shell(page="/cookies.html?set")
-        cookies = self.portal.wait_report("cookies")["cookies"]
-        self.assertEqual(sorted(cookies.split("; ")), ["lasting=day", "session=now"])
+        first = self.portal.wait_report("cookies")
+        self.assertEqual(sorted(first["cookies"].split("; ")), ["lasting=day", "session=now"])
+        self.assertEqual(first["stored"], "yes")
+        time.sleep(1)
         quit_shell(self, shell)
 
         self.portal.reset()
         self.start_shell(page="/cookies.html")
-        self.assertEqual(self.portal.wait_report("cookies")["cookies"], "lasting=day")
+        again = self.portal.wait_report("cookies")
+        self.assertEqual((again["cookies"], again["stored"]), ("lasting=day", "yes"))
         home = self.desktop.env["HOME"]
         for folder in (".local/share/com.solvanta.keluna.desktop",
                        ".cache/com.solvanta.keluna.desktop"):
