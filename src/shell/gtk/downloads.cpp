@@ -23,6 +23,7 @@
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 #include "shell/message_text.hpp"
+#include "shell/messages.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -35,10 +36,7 @@ constexpr auto kIntentLifetime = std::chrono::seconds(10);
 constexpr unsigned kMostNumberedNames = 999;
 
 void report(std::string_view text) {
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_line(stderr, text);
 }
 
 std::string origin_of(const char* uri) {
