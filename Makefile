@@ -10,8 +10,9 @@ PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \
-	desktop-file-utils appstream librsvg2-bin icnsutils file \
-	clang libclang-rt-14-dev
+	desktop-file-utils appstream librsvg2-bin icnsutils file lintian \
+	clang libclang-rt-14-dev \
+	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

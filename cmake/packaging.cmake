@@ -27,7 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELUNA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELUNA_HOMEPAGE}")
-# Library dependencies are read off the installed binary by dpkg-shlibdeps (dpkg-dev).
+# What the program runs: the launcher that hands links to the default handlers. Library
+# dependencies are added to it, read off the installed binaries by dpkg-shlibdeps (dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Maintainer scripts: register the desktop entry (the URL scheme handler) and the icons.

@@ -14,6 +14,10 @@ struct BuiltinSettings {
     std::string_view identifier;
     std::string_view package_name;
     std::string_view description;
+    // What the About dialog shows besides the name and version.
+    std::string_view website;
+    std::string_view copyright;
+    std::string_view license;
     // What the window shows: an absolute URL, or (in a misconfigured build) a local folder.
     std::string_view portal_url;
     std::span<const std::string_view> deep_link_schemes;

@@ -58,6 +58,9 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     package.version = std::move(*version);
     package.package_name = builtin.package_name;
     package.description = builtin.description;
+    package.website = builtin.website;
+    package.copyright = builtin.copyright;
+    package.license = builtin.license;
     return context;
 }
 

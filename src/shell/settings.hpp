@@ -28,6 +28,9 @@ struct PackageInfo {
     std::string package_name;
     std::string authors;
     std::string description;
+    std::string website;
+    std::string copyright;
+    std::string license;  // the licence's text
 };
 
 struct DeepLinkSettings {

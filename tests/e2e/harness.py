@@ -1,7 +1,8 @@
 """End-to-end harness: the real shell in a virtual X server with a session bus, a local portal
-on 127.0.0.1 whose pages report what they see, and real input through xdotool.
+on 127.0.0.1 whose pages report what they see, and real input through xdotool. The same shell
+also runs under a headless Wayland compositor (WaylandDesktop), with input through a test seat.
 
-Only the Python standard library and Debian's X tools are used. The shell under test is a
+Only the Python standard library, Debian's X tools and weston are used. The shell under test is a
 build of the same sources with the test portal's URL and a recording launcher compiled in; its
 path and the portal's port come from the environment that CTest sets.
 """
@@ -11,6 +12,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -26,6 +28,9 @@ PORTAL = f"http://127.0.0.1:{PORT}"
 # The same server on another loopback address: a site of another origin for the shell.
 OTHER = f"http://127.0.0.2:{PORT}"
 TIMEOUT = float(os.environ.get("KELUNA_TEST_TIMEOUT", "20"))
+# The weston module that gives the headless compositor a seat the tests drive
+# (tests/e2e/wayland/input_plugin.c); CTest names the built module.
+WESTON_INPUT = os.environ.get("KELUNA_TEST_WESTON_INPUT", "")
 
 
 def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="condition"):
@@ -333,8 +338,8 @@ class Shell:
             for step in range(20):
                 portal.reports[:] = [r for r in portal.reports if r.get("event") != "mousemove"]
                 px, py = x + 400 + step, y + 400 + step
-                self.desktop.xdotool("mousemove", str(px), str(py))
-                self.desktop.xdotool("mousemove", str(px + 1), str(py + 1))
+                self.move_pointer(px, py)
+                self.move_pointer(px + 1, py + 1)
                 try:
                     seen = portal.wait_report("mousemove", timeout=2)
                 except AssertionError:
@@ -344,6 +349,9 @@ class Shell:
             else:
                 raise AssertionError("the page never saw the pointer")
         return self._origin
+
+    def move_pointer(self, x, y):
+        self.desktop.xdotool("mousemove", str(x), str(y))
 
     def click(self, portal, x, y, button=1, modifiers=()):
         """A real click at the page's client coordinates (x, y)."""
@@ -367,12 +375,17 @@ class ShellTestCase(unittest.TestCase):
     """One desktop and one portal per test class; a fresh shell per test."""
 
     window_manager = True
+    shell_class = Shell
+
+    @classmethod
+    def make_desktop(cls):
+        return Desktop(window_manager=cls.window_manager)
 
     @classmethod
     def setUpClass(cls):
         if not SHELL or not os.access(SHELL, os.X_OK):
             raise unittest.SkipTest("KELUNA_TEST_SHELL does not name the test build of the shell")
-        cls.desktop = Desktop(window_manager=cls.window_manager)
+        cls.desktop = cls.make_desktop()
         cls.portal = Portal()
 
     @classmethod
@@ -394,8 +407,155 @@ class ShellTestCase(unittest.TestCase):
         if page is not None:
             self.portal.start_page = page
             wait_page = urllib.parse.urlsplit(page).path
-        shell = Shell(self.desktop, binary, args, env, cwd)
+        shell = self.shell_class(self.desktop, binary, args, env, cwd)
         self._shells.append(shell)
         if wait_page is not None:
             self.portal.wait_report("load", page=wait_page)
         return shell
+
+
+# --- Wayland --------------------------------------------------------------------------------
+
+# Linux input event codes (linux/input-event-codes.h) of the keys and buttons the tests use.
+KEY_CODES = {"Escape": 1, "w": 17, "Return": 28, "ctrl": 29, "shift": 42, "alt": 56, "F10": 68,
+             "Up": 103, "Left": 105, "Right": 106, "Down": 108}
+BUTTON_CODES = {1: 0x110, 2: 0x112, 3: 0x111}
+
+
+class WaylandDesktop:
+    """A headless Wayland compositor (weston's headless backend) with a session bus.
+
+    The headless backend has no input devices; the test seat module adds a pointer and a
+    keyboard that this class drives through the module's socket, so clicks and key presses
+    reach the shell through the compositor's seat, with its focus and enter/leave events, as a
+    device's would. The module also lists the compositor's windows: their title, application
+    id and place on the screen, as the compositor knows them."""
+
+    def __init__(self, size=(2600, 1800)):
+        if not WESTON_INPUT or not os.path.isfile(WESTON_INPUT):
+            raise unittest.SkipTest("KELUNA_TEST_WESTON_INPUT does not name the test seat module")
+        self.tmp = tempfile.mkdtemp(prefix="keluna-e2e-wayland-")
+        self._procs = []
+        home = os.path.join(self.tmp, "home")
+        self.env = dict(os.environ)
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(key, None)
+        self.env.update({
+            "WAYLAND_DISPLAY": "keluna-test", "GDK_BACKEND": "wayland", "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local/state"),
+            "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
+            "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
+        })
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                    "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self._input_path = os.path.join(self.tmp, "input.socket")
+        weston_env = dict(self.env, KELUNA_WESTON_INPUT_SOCKET=self._input_path)
+        self._log = open(os.path.join(self.tmp, "weston.log"), "wb")
+        width, height = size
+        self._procs.append(subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--width={width}",
+             f"--height={height}", "--socket=keluna-test", "--idle-time=0",
+             f"--modules={WESTON_INPUT}"],
+            env=weston_env, stdout=self._log, stderr=subprocess.STDOUT))
+        socket_path = os.path.join(self.env["XDG_RUNTIME_DIR"], "keluna-test")
+        try:
+            wait_until(lambda: os.path.exists(socket_path) and os.path.exists(self._input_path),
+                       10, what="weston")
+        except AssertionError:
+            self.close()
+            raise
+        self._input = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._input.connect(self._input_path)
+        self._replies = self._input.makefile("r", encoding="utf-8")
+        dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--print-address=1"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, env=self.env, text=True)
+        self._procs.append(dbus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = dbus.stdout.readline().strip()
+
+    def command(self, line):
+        """Sends one command to the test seat; returns the lines it printed before "ok"."""
+        self._input.sendall((line + "\n").encode("utf-8"))
+        lines = []
+        while True:
+            reply = self._replies.readline()
+            if not reply:
+                raise AssertionError("the compositor's test seat went away")
+            if reply == "ok\n":
+                return lines
+            if reply.startswith("error:"):
+                raise AssertionError(f"test seat: {line}: {reply.strip()}")
+            lines.append(reply)
+
+    def windows(self, pid=None):
+        found = [json.loads(line) for line in self.command("windows")]
+        return [w for w in found if pid is None or w["pid"] == pid]
+
+    def close(self):
+        if getattr(self, "_input", None) is not None:
+            self._input.close()
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if getattr(self, "_log", None) is not None:
+            self._log.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class WaylandShell(Shell):
+    """One run of the shell under test on a WaylandDesktop: the window as the compositor sees
+    it, and input through the compositor's test seat."""
+
+    def window(self, timeout=TIMEOUT):
+        return wait_until(lambda: self.desktop.windows(self.proc.pid), timeout,
+                          what="the shell's window")[0]
+
+    def geometry(self):
+        window = self.window()
+        return window["x"], window["y"], window["width"], window["height"]
+
+    def title(self):
+        return self.window()["title"]
+
+    def move_pointer(self, x, y):
+        self.desktop.command(f"move {x} {y}")
+
+    def click(self, portal, x, y, button=1, modifiers=()):
+        ox, oy = self.viewport_origin(portal)
+        self.move_pointer(ox + x, oy + y)
+        for key in modifiers:
+            self.desktop.command(f"key {KEY_CODES[key]} 1")
+        self.desktop.command(f"button {BUTTON_CODES[button]} 1")
+        self.desktop.command(f"button {BUTTON_CODES[button]} 0")
+        for key in reversed(modifiers):
+            self.desktop.command(f"key {KEY_CODES[key]} 0")
+
+    def key(self, *keys, activate=True):
+        """Key presses at the window that has the keyboard focus: the compositor gives it to
+        the window it activated, the shell's own (`activate` is X11's matter)."""
+        for combination in keys:
+            codes = [KEY_CODES[name] for name in combination.split("+")]
+            for code in codes:
+                self.desktop.command(f"key {code} 1")
+            for code in reversed(codes):
+                self.desktop.command(f"key {code} 0")
+            time.sleep(0.15)
+
+
+class WaylandTestCase(ShellTestCase):
+    """ShellTestCase under the headless Wayland compositor."""
+
+    shell_class = WaylandShell
+
+    @classmethod
+    def make_desktop(cls):
+        return WaylandDesktop()

@@ -1,13 +1,15 @@
 """The portal window: title, size limits, the menu's ways to end the application, start-up
 failures of broken builds, and the single instance on the session bus."""
 
+import json
 import os
+import shutil
 import signal
 import subprocess
 import time
 import unittest
 
-from harness import SHELL, TIMEOUT, Desktop, Portal, ShellTestCase, wait_until
+from harness import HERE, SHELL, TIMEOUT, Desktop, Portal, ShellTestCase, wait_until
 
 BIN = os.environ.get("KELUNA_TEST_BIN", "")
 
@@ -78,6 +80,97 @@ class PortalWindow(ShellTestCase):
         windows = self.desktop.xdotool("search", "--onlyvisible", "--name", "^KELUNA$")
         self.assertEqual(len(windows.split()), 1)
         self.assertEqual(len(self.portal.find_reports("load", page="/")), 1)
+
+
+class AboutDialog(ShellTestCase):
+    """The About dialog as a screen reader reads it: over AT-SPI, the desktop's accessibility
+    bus, from the dialog's own widgets (tests/e2e/accessibility.py)."""
+
+    def accessibility(self, shell, *args):
+        out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessibility.py"), *args,
+                              ], env=shell.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return out.stdout
+
+    def dialog(self, shell):
+        def find(node):
+            if node["name"] == "About KELUNA":
+                return node
+            return next(filter(None, map(find, node.get("children", []))), None)
+        return wait_until(lambda: find(json.loads(
+            self.accessibility(shell, "tree", str(shell.proc.pid)))), what="the About dialog")
+
+    def fields(self, shell):
+        """The dialog's texts (labels and text views) and its images."""
+        texts, images = [], []
+
+        def collect(node):
+            if node["role"] in ("label", "text") and node.get("text"):
+                texts.append(node["text"])
+            if node["role"] == "image":
+                images.append(node)
+            for child in node.get("children", []):
+                collect(child)
+        collect(self.dialog(shell))
+        return texts, images
+
+    def test_shows_the_identity_of_the_product(self):
+        # The icon where the package puts it, in the icon theme under the application id.
+        icons = os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128",
+                             "apps")
+        os.makedirs(icons, exist_ok=True)
+        shutil.copy(os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png"),
+                    os.path.join(icons, "com.solvanta.keluna.desktop.png"))
+        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+        # The application menu opens on its first item, "About KELUNA".
+        shell.key("F10")
+        time.sleep(0.3)
+        shell.key("Return", activate=False)
+        self.dialog(shell)
+        # The licence is on a page of its own: turn to it as a user would.
+        self.assertEqual(self.accessibility(shell, "press", str(shell.proc.pid), "page tab",
+                                            "License").strip(), "ok")
+        licence = "Proprietary software. All rights reserved."
+        texts, images = wait_until(lambda: licence in self.fields(shell)[0] and self.fields(shell),
+                                   what="the licence's page")
+        for field in ["KELUNA", "0.1.0", "KELUNA desktop shell", "https://keluna.solvanta.com/",
+                      "Copyright © 2026 Solvanta", licence]:
+            self.assertIn(field, texts)
+        self.assertEqual(len(images), 1, images)
+        self.assert_logo_is_the_icon(self.dialog(shell)["extents"], images[0]["extents"])
+
+    def assert_logo_is_the_icon(self, dialog, image):
+        """The logo's pixels, from a screenshot of the dialog, are the application's icon's."""
+        window = wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name",
+                                                         "^About KELUNA$", check=False),
+                            what="the About dialog's window").split()[0]
+        shot = os.path.join(self.desktop.tmp, "about.png")
+        subprocess.run(["import", "-display", self.desktop.display, "-window", window, shot],
+                       check=True, capture_output=True)
+        # The accessible extents are the dialog's own; its X window adds the border that GTK
+        # draws around it, the same on every side.
+        size = subprocess.run(["identify", "-format", "%w %h", shot], check=True,
+                              capture_output=True, text=True).stdout.split()
+        border_x = (int(size[0]) - dialog[2]) // 2
+        border_y = (int(size[1]) - dialog[3]) // 2
+        x, y, width, _ = image
+        left, top = border_x + x + (width - 128) // 2, border_y + y
+        logo = os.path.join(self.desktop.tmp, "logo.png")
+        subprocess.run(["convert", shot, "-crop", f"128x128+{left}+{top}", "+repage",
+                        "PNG32:" + logo], check=True, capture_output=True)
+        icon = os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png")
+        # The icon drawn over the dialog's background, which the logo's corner shows.
+        background = subprocess.run(["convert", logo, "-format", "%[pixel:p{0,0}]", "info:"],
+                                    check=True, capture_output=True, text=True).stdout
+        expected = os.path.join(self.desktop.tmp, "expected.png")
+        subprocess.run(["convert", icon, "-background", background, "-flatten",
+                        "PNG32:" + expected], check=True, capture_output=True)
+        # Root-mean-square difference, 0 to 1: the icon's anti-aliased rim blends a little
+        # differently; another image (a missing icon's, a blank) is far off.
+        compared = subprocess.run(["compare", "-metric", "RMSE", logo, expected, "null:"],
+                                  capture_output=True, text=True)
+        difference = float(compared.stderr.split("(")[1].rstrip(")"))
+        self.assertLess(difference, 0.1, "the logo is not the application's icon")
 
 
 class BrokenBuilds(ShellTestCase):

@@ -7,6 +7,7 @@ Each sub-command exits 0 when everything holds, 1 with a list of failures otherw
 
 import argparse
 import configparser
+import gzip
 import os
 import plistlib
 import re
@@ -189,7 +190,8 @@ def check_plist(args):
 # --- installed tree and Debian package -----------------------------------------------------
 
 def expected_files(app_id, with_binary):
-    files = [f"share/applications/{app_id}.desktop", f"share/metainfo/{app_id}.metainfo.xml"]
+    files = [f"share/applications/{app_id}.desktop", f"share/metainfo/{app_id}.metainfo.xml",
+             "share/man/man1/keluna.1.gz"]
     files += [f"share/icons/hicolor/{size}/apps/{app_id}.png" for size in THEME_ICONS]
     if with_binary:
         files.append("bin/keluna")
@@ -264,9 +266,28 @@ def check_deb(args):
         fails.check(field("Maintainer"), "Maintainer is missing")
         fails.check(field("Section"), "Section is missing")
         fails.check(field("Description"), "Description is missing")
-        # Computed by dpkg-shlibdeps from the binary: at least the C library.
-        fails.check(re.search(r"\blibc6\b", field("Depends")),
+        # Computed by dpkg-shlibdeps from the binary: at least the C library; and the launcher
+        # that the program runs.
+        depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
+        fails.check("libc6" in depends,
                     f"Depends {field('Depends')!r} was not computed from the binary")
+        fails.check("xdg-utils" in depends, f"Depends {field('Depends')!r} lacks xdg-utils")
+
+        # The changelog's newest entry is this version.
+        unpacked = Path(tmp) / "root"
+        run("dpkg-deb", "-x", deb, unpacked)
+        changelog = unpacked / f"usr/share/doc/{args.package}/changelog.gz"
+        if fails.check(changelog.is_file(), "the package has no changelog.gz"):
+            with gzip.open(changelog, "rt", encoding="utf-8") as f:
+                first = f.readline()
+            fails.check(first.startswith(f"{args.package} ({args.version}) "),
+                        f"the changelog's newest entry is not {args.version}: {first.strip()}")
+
+        # Debian's own checks, at warning level: any error or warning fails.
+        linted = run("lintian", "--fail-on", "error,warning", "--display-info", deb)
+        print(linted.stdout, end="")
+        fails.check(linted.returncode == 0 and not re.search(r"^[EW]: ", linted.stdout, re.M),
+                    f"lintian reported errors or warnings:\n{linted.stdout}{linted.stderr}")
 
         control = Path(tmp) / "control"
         run("dpkg-deb", "--control", deb, control)
@@ -338,7 +359,8 @@ def main(argv):
                                  "desktop": ["desktop-file-validate"],
                                  "metainfo": ["appstreamcli"],
                                  "install": ["appstreamcli"],
-                                 "deb": ["dpkg-deb", "dpkg-shlibdeps"]}.get(args.command, [])
+                                 "deb": ["dpkg-deb", "dpkg-shlibdeps", "lintian"],
+                                 }.get(args.command, [])
                if shutil.which(tool) is None]
     if missing:
         print(f"FAIL: missing tools: {' '.join(missing)} (see the Makefile's package list)",

@@ -38,6 +38,9 @@ TEST(Context, BuildsSettingsAndPackageInformation) {
     EXPECT_EQ(context->package_info.version.to_string(), "0.1.0");
     EXPECT_EQ(context->package_info.package_name, "keluna-desktop");
     EXPECT_EQ(context->package_info.authors, "");
+    EXPECT_EQ(context->package_info.website, "https://keluna.solvanta.com/");
+    EXPECT_EQ(context->package_info.copyright, "Copyright © 2026 Solvanta");
+    EXPECT_EQ(context->package_info.license, "Proprietary software. All rights reserved.");
     EXPECT_EQ(context->settings.identifier, "com.solvanta.keluna.desktop");
     EXPECT_EQ(context->settings.deep_link.desktop_schemes,
               std::vector<std::string>{"com.solvanta.keluna"});

@@ -134,20 +134,26 @@ void on_zoom_window(GSimpleAction*, GVariant*, gpointer record) {
 // What the application actions need: the application itself and the about dialog's fields.
 struct AppActionContext {
     GtkApplication* application;  // owns this context
-    std::string name;
-    std::string version;
-    std::string description;
+    PackageInfo package;
     std::string icon_name;
 };
 
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
     guarded("showing the about dialog", [&] {
-        auto* context = static_cast<AppActionContext*>(data);
+        const auto* context = static_cast<const AppActionContext*>(data);
+        const PackageInfo& package = context->package;
         GtkWindow* parent = gtk_application_get_active_window(context->application);
-        gtk_show_about_dialog(parent, "program-name", context->name.c_str(), "version",
-                              context->version.c_str(), "comments", context->description.c_str(),
-                              "logo-icon-name", context->icon_name.c_str(), "title",
-                              ("About " + context->name).c_str(), nullptr);
+        const std::string version = package.version.to_string();
+        const std::string title = "About " + package.name;
+        // The logo is the application's icon, found in the icon theme by the application id.
+        // The website link reads as the portal's address. A custom licence text makes the
+        // dialog offer it on a page of its own.
+        gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
+                              "version", version.c_str(), "comments", package.description.c_str(),
+                              "logo-icon-name", context->icon_name.c_str(), "website",
+                              package.website.c_str(), "website-label", package.website.c_str(),
+                              "copyright", package.copyright.c_str(), "license",
+                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
     });
 }
 
@@ -204,8 +210,7 @@ GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
 void install_app_actions(GtkApplication* application, const Settings& settings,
                          const PackageInfo& package) {
     // Lives as long as the application: the actions refer to it until the process ends.
-    auto* context = new AppActionContext{application, package.name, package.version.to_string(),
-                                         package.description, settings.identifier};
+    auto* context = new AppActionContext{application, package, settings.identifier};
     g_object_set_data_full(G_OBJECT(application), "keluna-about", context,
                            [](gpointer data) { delete static_cast<AppActionContext*>(data); });
     const GActionEntry entries[] = {

@@ -181,13 +181,38 @@ private:
     std::weak_ptr<WindowRecord> record_;
 };
 
-// The menu bar's height, so that the content area below it gets exactly the requested size.
+// The natural height of a bar (the menu bar, a title bar) at `width`, so that the content
+// area beside it gets exactly the requested size.
 int menu_bar_height(GtkWidget* menu_bar, int width) {
     int minimum = 0;
     int natural = 0;
     gtk_widget_measure(menu_bar, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr,
                        nullptr);
     return natural;
+}
+
+// Where the compositor leaves the decorations to the client (Wayland without server-side
+// decorations), GTK adds a title bar of its own inside the window, and the default size then
+// covers it too. Realizing the window creates that title bar; the default size grows by its
+// height before the window is first shown, so the content keeps the size asked for.
+void on_realize_make_room_for_title_bar(GtkWidget* widget, gpointer) {
+    guarded("making room for the title bar", [&] {
+        GtkWindow* window = GTK_WINDOW(widget);
+        int width = 0;
+        int height = 0;
+        gtk_window_get_default_size(window, &width, &height);
+        if (width <= 0 || height <= 0) {
+            return;
+        }
+        GtkWidget* content = gtk_window_get_child(window);
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (child != content && gtk_widget_get_visible(child)) {
+                height += menu_bar_height(child, width);
+            }
+        }
+        gtk_window_set_default_size(window, width, height);
+    });
 }
 
 // The engine's settings for a window on one portal, before its first load.
@@ -292,6 +317,8 @@ Result<std::shared_ptr<WindowRecord>> create_window(
         const int width = description.inner_size->width;
         gtk_window_set_default_size(
             window, width, description.inner_size->height + menu_bar_height(menu_bar, width));
+        g_signal_connect_after(window, "realize", G_CALLBACK(on_realize_make_room_for_title_bar),
+                               nullptr);
     }
 
     record->actions = adopt_object(g_simple_action_group_new());
