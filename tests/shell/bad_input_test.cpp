@@ -257,6 +257,11 @@ TEST_F(BadBridgeInput, ListenersAndTheWorkOfOneEmission) {
     ASSERT_EQ(engine_.delivered.size(), bridge::kMaxListenersPerPage);
     EXPECT_EQ(engine_.delivered.front(), R"({"event":"e","listener":1,"payload":)" + payload + "}");
 
+    // The shell's own events may be larger: a page's listeners do not get one over the bound.
+    engine_.delivered.clear();
+    bus_.emit("e", "\"" + std::string(bridge::kMaxEventPayloadBytes, 'p') + "\"");
+    EXPECT_TRUE(engine_.delivered.empty());
+
     // Once one goes, another may come.
     ASSERT_TRUE(send(message("events.unlisten", R"({"id": 1})")));
     EXPECT_TRUE(send(message("events.listen", R"({"event": "e"})")));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/arguments.hpp"
+#include "shell/messages.hpp"
 
 namespace keluna::shell::bridge {
 
@@ -16,7 +17,20 @@ Result<ListenerId> PageListeners::add(EventBus& bus, const std::string& document
                      " listeners, the most it may; remove one before adding another"};
     }
     const ListenerId id = next_id_;
-    auto bus_id = bus.listen(event, std::move(target), delivery(document, id, event));
+    // Pages emit at most kMaxEventPayloadBytes; the shell's own events (a delivery of links)
+    // can be larger, and would be copied into the page once for each of its listeners.
+    auto bus_id = bus.listen(
+        event, std::move(target),
+        [id, event, deliver = delivery(document, id, event)](std::string_view payload) {
+            if (payload.size() > kMaxEventPayloadBytes) {
+                write_line(stderr, "event \"" + event + "\" not delivered to listener " +
+                                       std::to_string(id) + " of the page: its payload has " +
+                                       std::to_string(payload.size()) + " bytes, more than " +
+                                       std::to_string(kMaxEventPayloadBytes));
+                return;
+            }
+            deliver(payload);
+        });
     if (!bus_id) {
         return bus_id.error();
     }
