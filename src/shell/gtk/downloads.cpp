@@ -263,13 +263,6 @@ void notice_failed(DownloadState& state) {
 
 // --- The download's life ----------------------------------------------------------------------
 
-void refuse(WebKitDownload* download, std::string_view why) {
-    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    report("refusing the download of " + for_message(uri) + ": " + std::string(why));
-    g_object_set_data(G_OBJECT(download), kStateKey, nullptr);
-    webkit_download_cancel(download);
-}
-
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     return guarded("choosing a download's destination", TRUE, [&] {
         DownloadState* state = state_of(download);
@@ -301,6 +294,15 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         }
         return TRUE;
     });
+}
+
+void refuse(WebKitDownload* download, std::string_view why) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    report("refusing the download of " + for_message(uri) + ": " + std::string(why));
+    // Should the engine still ask where to save it, the answer is nowhere: its own answer
+    // would be the download folder, under the suggested name.
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    webkit_download_cancel(download);
 }
 
 void on_progress(WebKitDownload* download, GParamSpec*, gpointer) {
