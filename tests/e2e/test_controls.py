@@ -37,6 +37,14 @@ class Keys(ShellTestCase):
         shell.key("ctrl+shift+z")
         self.portal.wait_report("keydown", key="Z", ctrl=True, shift=True)
         self.portal.wait_report("field", value="abc")
+        # Cut, copy and paste: heard by the page, done by the engine.
+        shell.key("ctrl+a", "ctrl+x")
+        self.portal.wait_report("keydown", key="x", ctrl=True)
+        self.portal.wait_report("field", value="")
+        shell.key("ctrl+v", "ctrl+a", "ctrl+c", "End", "ctrl+v")
+        for key in ("v", "c"):
+            self.portal.wait_report("keydown", key=key, ctrl=True)
+        self.portal.wait_report("field", value="abcabc")
 
     def test_f5_and_control_r_reload(self):
         shell = self.start_shell(page="/find.html")
