@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& link : taken.links) {
         check(link.size() <= keluna::shell::kMaxLinkBytes, "too long a link taken");
         if (const auto parsed = keluna::url::parse(link)) {
+            check(!parsed->validate(), "a link with an inconsistent layout", parsed->href());
             links.push_back(std::string(parsed->href()));
         }
     }
