@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lib/builtin_settings.hpp"
+#include "app/builtin_settings.hpp"
 
 int main(int argc, char** argv) {
     const std::string identifier(keluna::builtin_settings().identifier);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/messages.hpp"
+#include "shell/messages.hpp"
 #include "routing/mail_link.hpp"
 #include "shell/message_text.hpp"
 
@@ -77,7 +77,7 @@ void ExternalOpener::report(std::string_view shown_url, std::string_view why) co
     text += shown_url;
     text += " in the default browser: ";
     text += why;
-    write_line(messages_, text);
+    shell::write_line(messages_, text);
 }
 
 void ExternalOpener::open(const url::Url& target) {
@@ -128,7 +128,7 @@ void ExternalOpener::pump() {
     }
     if (queue_.empty()) {
         if (const std::size_t dropped = queue_.take_dropped(); dropped > 0) {
-            write_line(messages_,
+            shell::write_line(messages_,
                        "too many requests to open links: " + std::to_string(dropped) + " dropped");
         }
     }

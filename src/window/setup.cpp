@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/builtin_settings.hpp"
+#include "app/builtin_settings.hpp"
 #include "routing/new_window.hpp"
 #include "shell/fatal.hpp"
 #include "signin/deep_link.hpp"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the include lines of the source tree against its layering:
 
-- the program's folders (src/lib, src/window, src/routing, src/signin) include no header of
+- the program's folders (src/app, src/window, src/routing, src/signin) include no header of
   GTK, GDK, GLib, GIO, GObject, WebKit or JavaScriptCore, nor the GTK backend's own headers:
   they see the shell only through src/shell's engine-neutral interface;
 - src/url includes nothing of the program or of the shell: only its own headers, the
@@ -16,7 +16,7 @@ import re
 import sys
 import tempfile
 
-PROGRAM_FOLDERS = ("lib", "window", "routing", "signin")
+PROGRAM_FOLDERS = ("app", "window", "routing", "signin")
 ENGINE_HEADER = re.compile(
     r"^(gtk|gdk|gdk-pixbuf|gsk|glib|gio|gobject|gmodule|webkit|webkit2|jsc|JavaScriptCore)"
     r"([/.-]|$)|^shell/gtk/")
@@ -59,10 +59,10 @@ def self_test():
         "routing/a.cpp": ('#include <gtk/gtk.h>\n', True),
         "signin/b.hpp": ('#include <glib.h>\n', True),
         "window/c.cpp": ('#  include "shell/gtk/internal.hpp"\n', True),
-        "lib/d.cpp": ('#include <webkit/webkit.h>\n', True),
-        "lib/e.cpp": ('#include <jsc/jsc.h>\n', True),
+        "app/d.cpp": ('#include <webkit/webkit.h>\n', True),
+        "app/e.cpp": ('#include <jsc/jsc.h>\n', True),
         "url/f.cpp": ('#include "shell/result.hpp"\n', True),
-        "url/g.cpp": ('#include "lib/messages.hpp"\n', True),
+        "url/g.cpp": ('#include "app/messages.hpp"\n', True),
         "url/h.cpp": ('#include <nlohmann/json.hpp>\n', True),
         "routing/ok.cpp": ('#include "shell/app.hpp"\n#include <spawn.h>\n#include <sys/wait.h>\n'
                            '#include <nlohmann/json.hpp>\n#include "url/url.hpp"\n', False),

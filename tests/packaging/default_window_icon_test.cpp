@@ -1,4 +1,4 @@
-#include "lib/default_window_icon.hpp"
+#include "app/default_window_icon.hpp"
 
 #include <gtest/gtest.h>
 

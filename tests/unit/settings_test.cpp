@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/context.hpp"
+#include "app/context.hpp"
 #include "shell/events.hpp"
 #include "shell/semver.hpp"
 

@@ -1,8 +1,8 @@
-#include "lib/context.hpp"
+#include "app/context.hpp"
 
 #include <string>
 
-#include "lib/default_window_icon.hpp"
+#include "app/default_window_icon.hpp"
 #include "shell/permission_table.hpp"
 
 namespace keluna {

@@ -1,7 +1,7 @@
 // Turns the built-in settings into what the shell is built from.
 #pragma once
 
-#include "lib/builtin_settings.hpp"
+#include "app/builtin_settings.hpp"
 #include "routing/navigation_policy.hpp"
 #include "shell/app.hpp"
 #include "shell/result.hpp"

@@ -1,10 +1,10 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/builtin_settings.hpp"
-#include "lib/context.hpp"
+#include "app/builtin_settings.hpp"
+#include "app/context.hpp"
 #include "shell/fatal.hpp"
 #include "window/setup.hpp"
 
