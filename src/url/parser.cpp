@@ -1,5 +1,7 @@
 // The basic URL parser: scheme, authority, relative resolution against a base, file URLs. It
 // writes the serialisation straight into the result's buffer, in order, and records the layout.
+#include <optional>
+
 #include "url/ascii.hpp"
 #include "url/host.hpp"
 #include "url/path.hpp"
@@ -53,11 +55,32 @@ private:
         l_ = base_layout();
         l_.hash_start = UrlBuilder::kAbsent;
     }
+    // The base's serialisation without its fragment.
+    void copy_base_without_fragment() {
+        const Layout& b = base_layout();
+        copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
+    }
     void drop_query() {
         if (l_.search_start != UrlBuilder::kAbsent) {
             out_.resize(l_.search_start);
             l_.search_start = UrlBuilder::kAbsent;
         }
+    }
+    // A reference that keeps the base's path: the base without its fragment, then the input's
+    // end, query or fragment. The parse's result when one of them settles it; otherwise the
+    // base's query is gone and the caller goes on in the path.
+    std::optional<bool> continue_from_base(std::size_t p) {
+        copy_base_without_fragment();
+        if (p >= n_)
+            return finish();
+        if (in_[p] == '?') {
+            drop_query();
+            return query_state(p + 1);
+        }
+        if (in_[p] == '#')
+            return fragment_state(p + 1);
+        drop_query();
+        return std::nullopt;
     }
     void set_no_host() {
         l_.username_end = l_.host_start = l_.host_end = u32(out_.size());
@@ -145,7 +168,7 @@ bool Parser::run() {
     if (b.opaque_path) {
         if (n_ == 0 || in_[0] != '#')
             return false;
-        copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
+        copy_base_without_fragment();
         return fragment_state(1);
     }
     write_scheme(base_->scheme());
@@ -157,17 +180,8 @@ bool Parser::run() {
 bool Parser::relative_state(std::size_t p) {
     if (is_slash(p))
         return relative_slash_state(p + 1);
-    const Layout& b = base_layout();
-    copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
-    if (p >= n_)
-        return finish();
-    if (in_[p] == '?') {
-        drop_query();
-        return query_state(p + 1);
-    }
-    if (in_[p] == '#')
-        return fragment_state(p + 1);
-    drop_query();
+    if (const auto settled = continue_from_base(p))
+        return *settled;
     shorten_path(out_, l_.pathname_start, false);
     return path_state(p);
 }
@@ -273,17 +287,8 @@ bool Parser::file_state(std::size_t p) {
     if (is_any_slash(p))
         return file_slash_state(p + 1);
     if (base_is_file()) {
-        const Layout& b = base_layout();
-        copy_base(b.hash_start != UrlBuilder::kAbsent ? b.hash_start : u32(base_->href().size()));
-        if (p >= n_)
-            return finish();
-        if (in_[p] == '?') {
-            drop_query();
-            return query_state(p + 1);
-        }
-        if (in_[p] == '#')
-            return fragment_state(p + 1);
-        drop_query();
+        if (const auto settled = continue_from_base(p))
+            return *settled;
         if (!starts_with_windows_drive_letter(in_.substr(p))) {
             shorten_path(out_, l_.pathname_start, true);
         } else {
