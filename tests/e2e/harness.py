@@ -33,6 +33,18 @@ TIMEOUT = float(os.environ.get("KELUNA_TEST_TIMEOUT", "20"))
 WESTON_INPUT = os.environ.get("KELUNA_TEST_WESTON_INPUT", "")
 
 
+def stop_processes(procs):
+    """Ends the processes that a desktop started, the last started first."""
+    for proc in reversed(procs):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
 def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="condition"):
     """Polls `predicate` until it gives a true value, which is returned."""
     deadline = time.monotonic() + timeout
@@ -226,14 +238,7 @@ class Desktop:
                        env=self.env, check=True, capture_output=True)
 
     def close(self):
-        for proc in reversed(self._procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        stop_processes(self._procs)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
@@ -498,14 +503,7 @@ class WaylandDesktop:
     def close(self):
         if getattr(self, "_input", None) is not None:
             self._input.close()
-        for proc in reversed(self._procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        stop_processes(self._procs)
         if getattr(self, "_log", None) is not None:
             self._log.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
