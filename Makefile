@@ -37,15 +37,16 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Every test through CTest; then the URL parser's conformance figures on the shared data.
+# The fuzz targets' corpora (where clang is installed), then every test through CTest, whose
+# summary is the run's last, and the URL parser's conformance figures on the shared data.
 test: build
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz-replay; \
+	else echo "fuzz corpora: clang++ is not installed, not replayed"; fi
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@cd $(BUILD_DIR) && figures=$$(grep -h -E '^[^ ]+\.json: [0-9]+ passed' \
 	  Testing/Temporary/LastTest.log | sort -u); \
 	if [ -n "$$figures" ]; then echo "$$figures" | sed 's/^/url conformance: /'; \
 	else echo "url conformance: no data next to the project (../shared/conformance/url), skipped"; fi
-	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz-replay; \
-	else echo "fuzz corpora: clang++ is not installed, not replayed"; fi
 
 # libFuzzer targets (tests/fuzz), in a tree of their own built with clang and the sanitizers.
 # fuzz-replay runs each target once over its seed corpus (part of make test); make fuzz runs
