@@ -9,6 +9,7 @@
 
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
+#include "shell/messages.hpp"
 #include "shell/recovery.hpp"
 
 namespace keluna::shell::gtk {
@@ -20,9 +21,7 @@ constexpr guint kResponseTimeoutSeconds = 30;
 constexpr gint64 kCrashWindowMicroseconds = 60 * G_USEC_PER_SEC;
 
 void report(const std::string& text) {
-    const std::string line = "keluna: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_line(stderr, "keluna: " + text);
 }
 
 void remove_source(guint& source) {
