@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "url/utf8.hpp"
+#include "shell/characters.hpp"
 
 namespace keluna::shell {
 namespace {
@@ -10,18 +10,6 @@ namespace {
 // Extensions longer than this are part of the name for cutting: "report.2024-final-version"
 // keeps no extension of its own.
 constexpr std::size_t kLongestExtension = 16;
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t sequence_length(std::string_view text) {
-    std::size_t bad = 0;
-    return url::detail::utf8_sequence(text, 0, bad);
-}
-
-bool is_control(std::string_view character) {
-    const auto lead = static_cast<std::uint8_t>(character[0]);
-    return lead < 0x20 || lead == 0x7F ||
-           (lead == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0);
-}
 
 bool is_space(char c) {
     return c == ' ' || c == '\t';
@@ -51,7 +39,7 @@ std::string safe_download_name(std::string_view suggested) {
     std::string name;
     name.reserve(suggested.size());
     while (!suggested.empty()) {
-        const std::size_t length = sequence_length(suggested);
+        const std::size_t length = character_length(suggested);
         if (length == 0) {
             suggested.remove_prefix(1);
             continue;
@@ -60,7 +48,7 @@ std::string safe_download_name(std::string_view suggested) {
         suggested.remove_prefix(length);
         if (character == "/" || character == "\\") {
             name += '_';
-        } else if (!is_control(character)) {
+        } else if (!is_control_character(character)) {
             name += character;
         }
     }

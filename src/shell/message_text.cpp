@@ -1,31 +1,12 @@
 #include "shell/message_text.hpp"
 
-#include <cstdint>
-#include <optional>
-
-#include "url/utf8.hpp"
+#include "shell/characters.hpp"
 
 namespace keluna::shell {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, or nothing.
-std::optional<std::size_t> sequence_length(std::string_view text) {
-    std::size_t bad = 0;
-    const std::size_t length = url::detail::utf8_sequence(text, 0, bad);
-    return length == 0 ? std::nullopt : std::optional<std::size_t>(length);
-}
-
-bool is_control(std::string_view character) {
-    const auto lead = static_cast<std::uint8_t>(character[0]);
-    if (lead < 0x20 || lead == 0x7F) {
-        return true;
-    }
-    // C1 controls, U+0080 to U+009F, including the next-line character.
-    return lead == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0;
-}
 
 }  // namespace
 
@@ -37,9 +18,9 @@ std::string cut_for_message(std::string_view text) {
         if (characters == kMessageTextLimit - 1) {
             kept_before_last = out.size();
         }
-        const auto length = sequence_length(text);
-        const std::string_view character = text.substr(0, length.value_or(1));
-        out += length && !is_control(character) ? character : kReplacement;
+        const std::size_t length = character_length(text);
+        const std::string_view character = text.substr(0, length == 0 ? 1 : length);
+        out += length != 0 && !is_control_character(character) ? character : kReplacement;
         text.remove_prefix(character.size());
         ++characters;
     }

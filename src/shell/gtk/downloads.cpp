@@ -39,14 +39,6 @@ void report(std::string_view text) {
     write_line(stderr, text);
 }
 
-std::string origin_of(const char* uri) {
-    if (uri == nullptr) {
-        return "null";
-    }
-    auto parsed = url::parse(uri);
-    return parsed ? parsed->origin() : std::string("null");
-}
-
 std::string for_message(const char* uri) {
     auto parsed = url::parse(uri != nullptr ? uri : "");
     return parsed ? url_for_message(*parsed) : text_for_message(uri != nullptr ? uri : "");

@@ -74,6 +74,9 @@ std::unique_ptr<Processes> make_main_loop_processes();
 // The window's state as the windowing system reports it; none before it is shown.
 GdkToplevelState toplevel_state(GtkWindow* window);
 
+// The origin of an address the engine gives, "null" when there is none or it does not parse.
+std::string origin_of(const char* uri);
+
 // A handle on a window record: it does not keep the window alive.
 std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record);
 

@@ -13,11 +13,6 @@ bool on_event_loop_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-std::string origin_of(const char* uri) {
-    auto parsed = url::parse(uri != nullptr ? uri : "");
-    return parsed ? parsed->origin() : std::string("null");
-}
-
 // Which frame a navigation is for. The engine does not say, so the shell tells what it can:
 // a redirect while the top-level page's load is provisional is that load's; any other
 // redirect is a frame's. A navigation whose initiating document (its Referer) is of another
@@ -242,6 +237,11 @@ void add_page_script(WebKitUserContentManager* content, const std::string& sourc
             : webkit_user_script_new(source.c_str(), frames,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
+}
+
+std::string origin_of(const char* uri) {
+    auto parsed = url::parse(uri != nullptr ? uri : "");
+    return parsed ? parsed->origin() : std::string("null");
 }
 
 GdkToplevelState toplevel_state(GtkWindow* window) {

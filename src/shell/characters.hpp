@@ -1,0 +1,28 @@
+// Characters of outside text (UTF-8) as messages and file names take them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "url/utf8.hpp"
+
+namespace keluna::shell {
+
+// Length of the well-formed UTF-8 sequence at the start of `text`; 0 for an ill-formed one.
+[[nodiscard]] inline std::size_t character_length(std::string_view text) {
+    std::size_t bad = 0;
+    return url::detail::utf8_sequence(text, 0, bad);
+}
+
+// Whether one well-formed character is a control: C0, DEL, or C1 (U+0080 to U+009F, the
+// next-line character among them). Such characters would break a line or hide in a name.
+[[nodiscard]] inline bool is_control_character(std::string_view character) {
+    const auto lead = static_cast<std::uint8_t>(character[0]);
+    if (lead < 0x20 || lead == 0x7F) {
+        return true;
+    }
+    return lead == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0;
+}
+
+}  // namespace keluna::shell
