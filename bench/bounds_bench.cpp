@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/bridge/arguments.hpp"
-#include "shell/links_in.hpp"
+#include "shell/links/delivery_bounds.hpp"
 #include "signin/deep_link.hpp"
 #include "url/url.hpp"
 
@@ -75,7 +75,7 @@ void BM_DeepLinkDelivery(benchmark::State& state) {
     }
     const auto portal = keluna::url::parse("https://keluna.solvanta.com/");
     for (auto _ : state) {
-        const auto taken = keluna::shell::take_links(
+        const auto taken = keluna::shell::links::take_links(
             delivered.size(), [&delivered](std::size_t i) { return delivered[i]; });
         nlohmann::json links = nlohmann::json::array();
         for (const std::string& link : taken.links) {

@@ -14,6 +14,7 @@
 
 #include "routing/navigation_policy.hpp"
 #include "routing/opener.hpp"
+#include "shell/system/spawn.hpp"
 #include "url/url.hpp"
 
 extern char** environ;
@@ -81,7 +82,7 @@ BENCHMARK(SpawnTrueAlone)->Unit(benchmark::kMicrosecond);
 void SpawnWithNullStreams(benchmark::State& state) {
     const std::vector<std::string> argv{"/bin/true", "https://www.solvanta.com/terms?lang=en#top"};
     for (auto _ : state) {
-        const auto spawned = keluna::shell::spawn_with_null_streams(argv);
+        const auto spawned = keluna::shell::system::spawn_with_null_streams(argv);
         if (spawned.error != 0) {
             state.SkipWithError("cannot spawn /bin/true");
             break;

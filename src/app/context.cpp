@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/default_window_icon.hpp"
-#include "shell/permission_table.hpp"
+#include "shell/bridge/permission_table.hpp"
 
 namespace keluna {
 
@@ -34,7 +34,7 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     if (!dev_address) {
         return dev_address.error();
     }
-    auto version = shell::SemVer::parse(builtin.version);
+    auto version = shell::text::SemVer::parse(builtin.version);
     if (!version) {
         return shell::Error{std::string(kSettingsSource) + ": version \"" +
                             std::string(builtin.version) + "\" is not a semantic version"};
@@ -50,7 +50,7 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
         settings.deep_link.desktop_schemes.emplace_back(scheme);
     }
     settings.global_script_interface = false;
-    settings.permissions = shell::default_permission_table();
+    settings.permissions = shell::bridge::default_permission_table();
     settings.default_window_icon = default_window_icon_rgba();
 
     shell::PackageInfo& package = context.package_info;

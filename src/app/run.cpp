@@ -5,7 +5,7 @@
 
 #include "app/builtin_settings.hpp"
 #include "app/context.hpp"
-#include "shell/fatal.hpp"
+#include "shell/text/fatal.hpp"
 #include "window/setup.hpp"
 
 namespace keluna {
@@ -21,17 +21,18 @@ void run() {
 
     auto context = make_context(builtin);
     if (!context) {
-        shell::fatal(context.error().message);
+        shell::text::fatal(context.error().message);
     }
 
     auto application = std::move(builder).build(std::move(context.value()));
     if (!application) {
-        shell::fatal("error while running the KELUNA desktop shell: " +
-                     application.error().message);
+        shell::text::fatal("error while running the KELUNA desktop shell: " +
+                           application.error().message);
     }
     auto status = application.value()->run();
     if (!status) {
-        shell::fatal("error while running the KELUNA desktop shell: " + status.error().message);
+        shell::text::fatal("error while running the KELUNA desktop shell: " +
+                           status.error().message);
     }
     application.value().reset();
     std::exit(status.value());

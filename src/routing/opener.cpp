@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.hpp"
 #include "routing/mail_link.hpp"
-#include "shell/message_text.hpp"
+#include "shell/text/message_text.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna {
 namespace {
@@ -77,14 +77,14 @@ void ExternalOpener::report(std::string_view shown_url, std::string_view why) co
     text += shown_url;
     text += " in the default browser: ";
     text += why;
-    shell::write_line(messages_, text);
+    shell::text::write_line(messages_, text);
 }
 
 void ExternalOpener::open(const url::Url& target) {
     if (!is_handed_to_system(target.scheme())) {
-        report(shell::url_for_message(target), "the scheme \"" +
-                                                   shell::cut_for_message(target.scheme()) +
-                                                   "\" is not handed to the system");
+        report(shell::text::url_for_message(target),
+               "the scheme \"" + shell::text::cut_for_message(target.scheme()) +
+                   "\" is not handed to the system");
         return;
     }
     const url::Url handed = without_attachments(target);
@@ -93,7 +93,7 @@ void ExternalOpener::open(const url::Url& target) {
     launch.argv.push_back(launcher_.program);
     launch.argv.insert(launch.argv.end(), launcher_.arguments.begin(), launcher_.arguments.end());
     launch.argv.emplace_back(handed.href());
-    launch.shown_url = shell::url_for_message(handed);
+    launch.shown_url = shell::text::url_for_message(handed);
     (void)queue_.push(std::move(launch));  // a dropped one is counted, and told once
     pump();
 }
@@ -128,8 +128,8 @@ void ExternalOpener::pump() {
     }
     if (queue_.empty()) {
         if (const std::size_t dropped = queue_.take_dropped(); dropped > 0) {
-            shell::write_line(messages_,
-                       "too many requests to open links: " + std::to_string(dropped) + " dropped");
+            shell::text::write_line(messages_, "too many requests to open links: " +
+                                                   std::to_string(dropped) + " dropped");
         }
     }
 }

@@ -3,14 +3,12 @@
 // attaches. Backends (src/shell/gtk) implement it; nothing here names an engine type.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
+#include "shell/deep_link.hpp"
 #include "shell/events.hpp"
 #include "shell/processes.hpp"
 #include "shell/result.hpp"
@@ -18,33 +16,6 @@
 #include "shell/window.hpp"
 
 namespace keluna::shell {
-
-// The name under which the deep link facility publishes the links the system delivers. The
-// payload is a JSON array of the links' serialised URLs.
-inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
-
-// What the program decided for one delivered link: a line to write and nothing else, or a
-// page to load in the window `main`.
-struct IgnoreLink {
-    std::string message;
-};
-struct LoadLink {
-    url::Url target;
-};
-using LinkAction = std::variant<IgnoreLink, LoadLink>;
-
-// Decides, from one delivery's payload, what to do with each of its links, in order. It works
-// on values alone: it reaches neither the application nor its windows.
-using DeepLinkDecision = std::function<std::vector<LinkAction>(std::string_view payload)>;
-
-// The deep link facility as the program uses it.
-class DeepLinks {
-public:
-    virtual ~DeepLinks() = default;
-    // Subscribes the decision to the deep link event for events addressed to any target; the
-    // facility carries out what it decides (see carry_out_links).
-    virtual Result<EventId> on_open_url(DeepLinkDecision decide) = 0;
-};
 
 class App {
 public:
@@ -68,13 +39,6 @@ public:
 
 // Cheap to copy; every copy reaches the same application.
 using AppHandle = std::shared_ptr<App>;
-
-// Carries out one delivery's decisions, link after link: writes the message of an ignored
-// link; loads a target in the window `main` (dropped without a word when there is no such
-// window) and then restores, shows and focuses the window, each of the three whatever the
-// others answer. A load the window refuses is reported and the window left as it is.
-void carry_out_links(App& app, const std::vector<LinkAction>& actions,
-                     std::FILE* messages = stderr);
 
 // The program's set-up step, called once when the event loop is ready. The handle is the
 // step's for the duration of the call: a hook or a subscription that kept a copy would keep

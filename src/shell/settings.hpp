@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "shell/permissions.hpp"
-#include "shell/semver.hpp"
+#include "shell/bridge/permissions.hpp"
+#include "shell/text/semver.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell {
@@ -24,7 +24,7 @@ using ContentLocation = std::variant<std::monostate, url::Url, LocalFolder>;
 
 struct PackageInfo {
     std::string name;
-    SemVer version;
+    text::SemVer version;
     std::string package_name;
     std::string authors;
     std::string description;
@@ -49,7 +49,7 @@ struct Settings {
     std::optional<std::string> content_security_policy;
     // When off, pages reach the shell only through the script bridge's entry point.
     bool global_script_interface = false;
-    PermissionTable permissions;
+    bridge::PermissionTable permissions;
     std::optional<WindowIcon> default_window_icon;
 };
 

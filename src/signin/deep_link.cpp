@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/message_text.hpp"
+#include "shell/text/message_text.hpp"
 
 namespace keluna {
 namespace {
@@ -108,7 +108,7 @@ std::vector<shell::LinkAction> handle_deep_link_event(const url::Url& portal_url
         shown += link.host().value_or("");
         shown += link.pathname();
         actions.emplace_back(
-            shell::IgnoreLink{"ignoring deep link " + shell::cut_for_message(shown)});
+            shell::IgnoreLink{"ignoring deep link " + shell::text::cut_for_message(shown)});
     }
     return actions;
 }

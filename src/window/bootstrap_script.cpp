@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/script_call.hpp"
+#include "shell/text/script_call.hpp"
 
 namespace keluna {
 namespace {
@@ -29,8 +29,8 @@ std::string page_bootstrap_script(std::string_view version, const url::Url& port
     marker["platform"] = std::string(kDesktopPlatform);
     marker["version"] = std::string(version);
 
-    return shell::script_call(page_bootstrap_function(),
-                              {json_text(marker), json_text(home_host(portal_url))});
+    return shell::text::script_call(page_bootstrap_function(),
+                                    {json_text(marker), json_text(home_host(portal_url))});
 }
 
 }  // namespace keluna

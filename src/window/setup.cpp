@@ -4,7 +4,7 @@
 
 #include "app/builtin_settings.hpp"
 #include "routing/new_window.hpp"
-#include "shell/fatal.hpp"
+#include "shell/text/fatal.hpp"
 #include "signin/deep_link.hpp"
 #include "window/bootstrap_script.hpp"
 
@@ -13,8 +13,8 @@ namespace keluna {
 shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& routing) {
     const auto* portal_url = std::get_if<url::Url>(&app->settings().portal_url);
     if (portal_url == nullptr) {
-        shell::fatal(std::string(kSettingsSource) + ": " + std::string(kPortalUrlKey) +
-                     " must be the portal URL");
+        shell::text::fatal(std::string(kSettingsSource) + ": " + std::string(kPortalUrlKey) +
+                           " must be the portal URL");
     }
     // One copy becomes the start address; the other gives the home host and goes to the
     // sign-in return.
@@ -44,7 +44,7 @@ shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& rout
 
     auto deep_links = app->deep_links();
     if (!deep_links) {
-        shell::fatal(deep_links.error().message);
+        shell::text::fatal(deep_links.error().message);
     }
     // The application's scheme: the first of the deep link facility's schemes. The decision
     // owns copies of its two values and nothing else.
@@ -53,7 +53,7 @@ shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& rout
         [portal = std::move(portal), scheme = schemes.empty() ? std::string() : schemes.front()](
             std::string_view payload) { return handle_deep_link_event(portal, scheme, payload); });
     if (!subscribed) {
-        shell::fatal(subscribed.error().message);
+        shell::text::fatal(subscribed.error().message);
     }
     return {};
 }

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
-#include "shell/links_in.hpp"
+#include "shell/links/delivery_bounds.hpp"
 #include "signin/deep_link.hpp"
 #include "url/url.hpp"
 
@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         delivery.emplace_back(bytes.substr(start, end - start));
         start = end + 1;
     }
-    const keluna::shell::TakenLinks taken = keluna::shell::take_links(delivery);
-    check(taken.links.size() <= keluna::shell::kMaxLinksPerDelivery, "too many links taken");
+    const keluna::shell::links::TakenLinks taken = keluna::shell::links::take_links(delivery);
+    check(taken.links.size() <= keluna::shell::links::kMaxLinksPerDelivery, "too many links taken");
     check(taken.dropped.size() <= 3, "more than one line for a kind of drop");
     nlohmann::json links = nlohmann::json::array();
     for (const std::string& link : taken.links) {
-        check(link.size() <= keluna::shell::kMaxLinkBytes, "too long a link taken");
+        check(link.size() <= keluna::shell::links::kMaxLinkBytes, "too long a link taken");
         if (const auto parsed = keluna::url::parse(link)) {
             check(!parsed->validate(), "a link with an inconsistent layout", parsed->href());
             links.push_back(std::string(parsed->href()));

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "shell/bridge/catalogue.hpp"
-#include "shell/gtk/bridge_scripts.hpp"
+#include "shell/bridge/page_scripts.hpp"
+#include "shell/links/link_opener_script.hpp"
 #include "url/url.hpp"
 #include "window/bootstrap_script.hpp"
 
@@ -39,9 +40,9 @@ TEST(PageScripts, EveryScriptParses) {
         const char* name;
         std::string source;
     } scripts[] = {
-        {"bridge_world.js", std::string(shell::gtk::bridge_world_script())},
-        {"page_entry.js", std::string(shell::gtk::page_entry_script())},
-        {"link_opener.js", std::string(shell::gtk::link_opener_script())},
+        {"bridge_world.js", std::string(shell::bridge::bridge_world_script())},
+        {"page_entry.js", std::string(shell::bridge::page_entry_script())},
+        {"link_opener.js", std::string(shell::links::link_opener_script())},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
     for (const auto& script : scripts) {
@@ -105,7 +106,7 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
     for (const shell::bridge::RequestInfo& request : catalogue) {
         g_autoptr(JSCContext) context = jsc_context_new();
         ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
-        ASSERT_EQ(evaluate(context, shell::gtk::page_entry_script()), "undefined");
+        ASSERT_EQ(evaluate(context, shell::bridge::page_entry_script()), "undefined");
         const std::string expected =
             std::string(R"({"adds":)") +
             (request.page_role == PageRole::adds_listener ? "true" : "false") + R"(,"removes":)" +

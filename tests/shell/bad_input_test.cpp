@@ -10,9 +10,10 @@
 #include "recording_engine.hpp"
 #include "shell/app.hpp"
 #include "shell/bridge/listeners.hpp"
+#include "shell/bridge/permission_table.hpp"
 #include "shell/bridge/server.hpp"
-#include "shell/links_in.hpp"
-#include "shell/permission_table.hpp"
+#include "shell/links/command_line.hpp"
+#include "shell/links/delivery_bounds.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell {
@@ -68,10 +69,13 @@ TEST(BadInput, DeliveriesOfLinks) {
          {"dropped 99936 links of a delivery of 100000: at most 64 are taken at a time"}},
         {"64 links", std::vector<std::string>(64, callback), 64, {}},
         {"a link of 64 KiB and one byte",
-         {callback, callback + std::string(kMaxLinkBytes + 1 - callback.size(), 'x')},
+         {callback, callback + std::string(links::kMaxLinkBytes + 1 - callback.size(), 'x')},
          1,
          {"dropped 1 link longer than 65536 bytes (the longest has 65537)"}},
-        {"a link of 64 KiB", {callback + std::string(kMaxLinkBytes - callback.size(), 'x')}, 1, {}},
+        {"a link of 64 KiB",
+         {callback + std::string(links::kMaxLinkBytes - callback.size(), 'x')},
+         1,
+         {}},
         {"bytes that are not UTF-8",
          {callback + "\xFF", callback, "https://x/\xC3\x28", "https://x/\xED\xA0\x80"},
          1,
@@ -89,27 +93,27 @@ TEST(BadInput, DeliveriesOfLinks) {
           "dropped 1 link that is not UTF-8 text"}},
     };
     for (const Case& c : cases) {
-        const TakenLinks taken = take_links(c.links);
+        const links::TakenLinks taken = links::take_links(c.links);
         EXPECT_EQ(taken.links.size(), c.kept) << c.what;
         EXPECT_EQ(taken.dropped, c.lines) << c.what;
     }
 
     // Only the links that can be taken are looked at.
     std::size_t asked = 0;
-    const TakenLinks taken = take_links(1000000, [&](std::size_t i) {
+    const links::TakenLinks taken = links::take_links(1000000, [&](std::size_t i) {
         ++asked;
         return callback + std::to_string(i);
     });
-    EXPECT_EQ(asked, kMaxLinksPerDelivery);
+    EXPECT_EQ(asked, links::kMaxLinksPerDelivery);
     EXPECT_EQ(taken.links.back(), callback + "63");
 }
 
 TEST(BadInput, CommandLines) {
     PackageInfo package;
     package.name = "KELUNA";
-    package.version = SemVer::parse("0.1.0").value();
+    package.version = text::SemVer::parse("0.1.0").value();
     package.description = "KELUNA desktop shell";
-    using Action = CommandLine::Action;
+    using Action = links::CommandLine::Action;
     struct Case {
         std::vector<std::string> arguments;
         Action action;
@@ -149,7 +153,7 @@ TEST(BadInput, CommandLines) {
         {{"keluna", "--", "--version", "-x", "--"}, Action::run, 0, {"--version", "-x", "--"}, ""},
     };
     for (const Case& c : cases) {
-        const CommandLine command = read_command_line(c.arguments, package);
+        const links::CommandLine command = links::read_command_line(c.arguments, package);
         const std::string context = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
         EXPECT_EQ(command.action, c.action) << context;
         EXPECT_EQ(command.exit_status, c.status) << context;
@@ -184,9 +188,9 @@ protected:
     BadBridgeInput() {
         settings_.identifier = "com.solvanta.keluna.desktop";
         settings_.portal_url = url::parse("https://keluna.solvanta.com/").value();
-        settings_.permissions = default_permission_table();
+        settings_.permissions = bridge::default_permission_table();
         package_.name = "KELUNA";
-        package_.version = SemVer::parse("0.1.0").value();
+        package_.version = text::SemVer::parse("0.1.0").value();
     }
 
     static std::string message(std::string_view name, const std::string& args_text) {

@@ -11,8 +11,8 @@
 #include "recording_engine.hpp"
 #include "shell/app.hpp"
 #include "shell/bridge/catalogue.hpp"
+#include "shell/bridge/permission_table.hpp"
 #include "shell/bridge/server.hpp"
-#include "shell/permission_table.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -47,9 +47,9 @@ protected:
     BridgeServer() {
         settings_.identifier = "com.solvanta.keluna.desktop";
         settings_.portal_url = url::parse("https://keluna.solvanta.com/").value();
-        settings_.permissions = default_permission_table();
+        settings_.permissions = bridge::default_permission_table();
         package_.name = "KELUNA";
-        package_.version = SemVer::parse("1.4.2").value();
+        package_.version = text::SemVer::parse("1.4.2").value();
     }
 
     // The message as the bridge's script sends it, from `document_url` in document "doc-1".

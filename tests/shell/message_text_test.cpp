@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/message_text.hpp"
+#include "shell/text/message_text.hpp"
 
 namespace keluna::shell {
 namespace {
@@ -37,25 +37,26 @@ TEST(MessageText, UrlsLoseCredentialsQueryAndFragment) {
     for (const auto& c : cases) {
         const auto parsed = url::parse(c.input);
         ASSERT_TRUE(parsed) << c.input;
-        EXPECT_EQ(url_for_message(*parsed), c.text) << c.input;
+        EXPECT_EQ(text::url_for_message(*parsed), c.text) << c.input;
     }
 }
 
 TEST(MessageText, LongTextIsCutToTheLimitWithAnEllipsis) {
     const auto parsed = url::parse("https://portal.example/" + std::string(2'000'000, 'a') + "?q");
     ASSERT_TRUE(parsed);
-    const std::string text = url_for_message(*parsed);
-    EXPECT_EQ(characters(text), kMessageTextLimit);
+    const std::string text = text::url_for_message(*parsed);
+    EXPECT_EQ(characters(text), text::kMessageTextLimit);
     EXPECT_TRUE(text.starts_with("https://portal.example/aaa"));
     EXPECT_TRUE(text.ends_with("a\xE2\x80\xA6"));
 
     // Exactly at the limit nothing is cut; one more character and the last becomes "…".
-    const std::string exact(kMessageTextLimit, 'x');
-    EXPECT_EQ(cut_for_message(exact), exact);
-    const std::string over = std::string(kMessageTextLimit - 1, 'x') + "\xC3\xA9\xC3\xA9";
-    EXPECT_EQ(cut_for_message(over), std::string(kMessageTextLimit - 1, 'x') + "\xE2\x80\xA6");
-    EXPECT_EQ(cut_for_message(std::string(kMessageTextLimit - 1, 'x') + "\xC3\xA9"),
-              std::string(kMessageTextLimit - 1, 'x') + "\xC3\xA9");
+    const std::string exact(text::kMessageTextLimit, 'x');
+    EXPECT_EQ(text::cut_for_message(exact), exact);
+    const std::string over = std::string(text::kMessageTextLimit - 1, 'x') + "\xC3\xA9\xC3\xA9";
+    EXPECT_EQ(text::cut_for_message(over),
+              std::string(text::kMessageTextLimit - 1, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(text::cut_for_message(std::string(text::kMessageTextLimit - 1, 'x') + "\xC3\xA9"),
+              std::string(text::kMessageTextLimit - 1, 'x') + "\xC3\xA9");
 }
 
 TEST(MessageText, OutsideTextStaysOneLineWithoutSecrets) {
@@ -74,7 +75,7 @@ TEST(MessageText, OutsideTextStaysOneLineWithoutSecrets) {
         {"caf\xC3\xA9?secret", "caf\xC3\xA9"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text_for_message(c.input), c.text) << c.input;
+        EXPECT_EQ(text::text_for_message(c.input), c.text) << c.input;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/decision.hpp"
-#include "shell/permission_table.hpp"
+#include "shell/bridge/permission_table.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -22,7 +22,7 @@ url::Url parsed(std::string_view text) {
 Settings portal_settings() {
     Settings settings;
     settings.portal_url = parsed(kPortal);
-    settings.permissions = default_permission_table();
+    settings.permissions = bridge::default_permission_table();
     return settings;
 }
 
@@ -33,7 +33,7 @@ Verdict verdict_for(const Settings& settings, std::string_view request, std::str
 }
 
 TEST(PermissionTable, GrantsNinetyTwoRequestsOfNineFamiliesToTheOwnOriginInMain) {
-    const PermissionTable table = default_permission_table();
+    const PermissionTable table = bridge::default_permission_table();
     EXPECT_TRUE(table.denied.empty());
     EXPECT_EQ(table.allowed.size(), 92u);
 

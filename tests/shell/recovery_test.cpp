@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/recovery.hpp"
+#include "shell/features/recovery.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell {
@@ -36,20 +36,22 @@ std::string shown_text(const std::string& html) {
 TEST(RetrySchedule, DoublesFromTwoSecondsAndStaysAtOneMinute) {
     const unsigned expected[] = {2, 4, 8, 16, 32, 60, 60, 60};
     for (unsigned attempt = 0; attempt < std::size(expected); ++attempt) {
-        EXPECT_EQ(retry_delay(attempt).count(), expected[attempt]) << "attempt " << attempt;
+        EXPECT_EQ(features::retry_delay(attempt).count(), expected[attempt])
+            << "attempt " << attempt;
     }
     // Never overflows into a short delay, however long the portal stays away.
-    EXPECT_EQ(retry_delay(1000).count(), 60);
-    EXPECT_EQ(retry_delay(~0u).count(), 60);
+    EXPECT_EQ(features::retry_delay(1000).count(), 60);
+    EXPECT_EQ(features::retry_delay(~0u).count(), 60);
 }
 
 TEST(RetrySchedule, OnlyTheEngineEndingTwiceWaitsForThePerson) {
-    EXPECT_FALSE(retries_by_itself(LoadFailure::engine_ended));
-    for (LoadFailure failure :
-         {LoadFailure::no_network, LoadFailure::host_not_found, LoadFailure::connection_refused,
-          LoadFailure::timed_out, LoadFailure::connection_closed,
-          LoadFailure::untrusted_certificate, LoadFailure::other}) {
-        EXPECT_TRUE(retries_by_itself(failure));
+    EXPECT_FALSE(features::retries_by_itself(features::LoadFailure::engine_ended));
+    for (features::LoadFailure failure :
+         {features::LoadFailure::no_network, features::LoadFailure::host_not_found,
+          features::LoadFailure::connection_refused, features::LoadFailure::timed_out,
+          features::LoadFailure::connection_closed, features::LoadFailure::untrusted_certificate,
+          features::LoadFailure::other}) {
+        EXPECT_TRUE(features::retries_by_itself(failure));
     }
 }
 
@@ -68,17 +70,19 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
     };
     for (const auto& c : cases) {
         const url::Url address = parsed(c.address);
-        EXPECT_EQ(displayed_address(address), c.shown) << c.address;
-        const std::string html = error_page_html("KELUNA", LoadFailure::timed_out, address);
+        EXPECT_EQ(features::displayed_address(address), c.shown) << c.address;
+        const std::string html =
+            features::error_page_html("KELUNA", features::LoadFailure::timed_out, address);
         const std::string text = shown_text(html);
-        EXPECT_NE(text.find(escape_html(c.shown)), std::string::npos) << c.address;
+        EXPECT_NE(text.find(features::escape_html(c.shown)), std::string::npos) << c.address;
         for (const char* secret : {"secret", "token", "code=1", "<y>", "user:"}) {
             EXPECT_EQ(text.find(secret), std::string::npos) << c.address << " shows " << secret;
         }
         // Try again asks for the whole address again.
-        EXPECT_NE(html.find("value=\"" + escape_html(address.href()) + "\""), std::string::npos)
+        EXPECT_NE(html.find("value=\"" + features::escape_html(address.href()) + "\""),
+                  std::string::npos)
             << c.address;
-        EXPECT_EQ(failure_message(LoadFailure::timed_out, address),
+        EXPECT_EQ(features::failure_message(features::LoadFailure::timed_out, address),
                   std::string("could not load ") + c.shown + ": timed out");
     }
 }
@@ -86,22 +90,23 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
 TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
     const url::Url address = parsed("https://portal.example/start");
     const struct {
-        LoadFailure failure;
+        features::LoadFailure failure;
         const char* words;
     } cases[] = {
-        {LoadFailure::no_network, "not connected to a network"},
-        {LoadFailure::host_not_found, "could not be found"},
-        {LoadFailure::connection_refused, "refused the connection"},
-        {LoadFailure::timed_out, "did not answer in time"},
-        {LoadFailure::connection_closed, "closed unexpectedly"},
-        {LoadFailure::untrusted_certificate, "certificate is not trusted"},
-        {LoadFailure::engine_ended, "stopped working"},
-        {LoadFailure::other, "could not be loaded"},
+        {features::LoadFailure::no_network, "not connected to a network"},
+        {features::LoadFailure::host_not_found, "could not be found"},
+        {features::LoadFailure::connection_refused, "refused the connection"},
+        {features::LoadFailure::timed_out, "did not answer in time"},
+        {features::LoadFailure::connection_closed, "closed unexpectedly"},
+        {features::LoadFailure::untrusted_certificate, "certificate is not trusted"},
+        {features::LoadFailure::engine_ended, "stopped working"},
+        {features::LoadFailure::other, "could not be loaded"},
     };
     for (const auto& c : cases) {
-        const std::string html = error_page_html("KELUNA", c.failure, address);
+        const std::string html = features::error_page_html("KELUNA", c.failure, address);
         EXPECT_NE(html.find(c.words), std::string::npos) << c.words;
-        EXPECT_NE(html.find(escape_html(failure_summary(c.failure))), std::string::npos);
+        EXPECT_NE(html.find(features::escape_html(features::failure_summary(c.failure))),
+                  std::string::npos);
         EXPECT_NE(html.find("<title>KELUNA</title>"), std::string::npos);
         EXPECT_NE(html.find(">portal.example<"), std::string::npos);
         EXPECT_NE(html.find(">Try again</button>"), std::string::npos);
@@ -112,17 +117,17 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
     }
     // A certificate that is not trusted is never offered as a risk to take.
     const std::string certificate =
-        error_page_html("KELUNA", LoadFailure::untrusted_certificate, address);
+        features::error_page_html("KELUNA", features::LoadFailure::untrusted_certificate, address);
     for (const char* way_on : {"roceed", "ontinue", "nyway", "ccept"}) {
         EXPECT_EQ(certificate.find(way_on), std::string::npos) << way_on;
     }
 }
 
 TEST(ErrorPage, EscapesWhatItShows) {
-    EXPECT_EQ(escape_html(R"(<a href="x">'&'</a>)"),
+    EXPECT_EQ(features::escape_html(R"(<a href="x">'&'</a>)"),
               "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
-    const std::string html =
-        error_page_html("A<b>&\"C", LoadFailure::other, parsed("https://h.example/<x>"));
+    const std::string html = features::error_page_html("A<b>&\"C", features::LoadFailure::other,
+                                                       parsed("https://h.example/<x>"));
     EXPECT_NE(html.find("<title>A&lt;b&gt;&amp;&quot;C</title>"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_EQ(html.find("<x>"), std::string::npos);

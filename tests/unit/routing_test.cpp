@@ -13,6 +13,7 @@
 
 #include "routing/navigation_policy.hpp"
 #include "routing/opener.hpp"
+#include "shell/system/spawn.hpp"
 
 namespace keluna {
 namespace {
@@ -128,7 +129,7 @@ class SteppedProcesses final : public shell::Processes {
 public:
     std::optional<int> start(const std::vector<std::string>& argv,
                              std::function<void(int)> ended) override {
-        const shell::Spawned spawned = shell::spawn_with_null_streams(argv);
+        const shell::system::Spawned spawned = shell::system::spawn_with_null_streams(argv);
         if (spawned.error != 0) {
             return spawned.error;
         }

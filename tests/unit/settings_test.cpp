@@ -2,7 +2,7 @@
 
 #include "app/context.hpp"
 #include "shell/events.hpp"
-#include "shell/semver.hpp"
+#include "shell/text/semver.hpp"
 
 namespace keluna {
 namespace {
@@ -54,14 +54,14 @@ TEST(Context, BuildsSettingsAndPackageInformation) {
 
 TEST(SemVer, ParsesAndRendersVersions) {
     for (const char* text : {"0.1.0", "1.22.333", "1.0.0-rc.1", "1.0.0+build.5", "1.0.0-a-b.0+x"}) {
-        auto version = shell::SemVer::parse(text);
+        auto version = shell::text::SemVer::parse(text);
         ASSERT_TRUE(version) << text;
         EXPECT_EQ(version->to_string(), text);
     }
     for (const char* text :
          {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0+", "1.0.0-a..b",
           "v1.0.0", "1.0.x", "1.0.0 ", "-1.0.0", "99999999999999999999.0.0"}) {
-        EXPECT_FALSE(shell::SemVer::parse(text)) << text;
+        EXPECT_FALSE(shell::text::SemVer::parse(text)) << text;
     }
 }
 

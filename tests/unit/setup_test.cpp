@@ -21,7 +21,7 @@ public:
         settings_.product_name = "KELUNA";
         settings_.portal_url = must_parse("https://keluna.solvanta.com/");
         settings_.deep_link.desktop_schemes = {"com.solvanta.keluna"};
-        package_.version = *shell::SemVer::parse("0.1.0");
+        package_.version = *shell::text::SemVer::parse("0.1.0");
     }
 
     const shell::Settings& settings() const override { return settings_; }

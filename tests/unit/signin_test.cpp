@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parsed.hpp"
+#include "shell/links/carry_out.hpp"
 #include "signin/deep_link.hpp"
 
 namespace keluna {
@@ -142,7 +143,8 @@ protected:
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* messages = open_memstream(&buffer, &size);
-        shell::carry_out_links(app_, handle_deep_link_event(portal_, kScheme, payload), messages);
+        shell::links::carry_out_links(app_, handle_deep_link_event(portal_, kScheme, payload),
+                                      messages);
         std::fclose(messages);
         std::string written(buffer, size);
         std::free(buffer);

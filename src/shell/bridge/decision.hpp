@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/permissions.hpp"
+#include "shell/bridge/permissions.hpp"
 #include "shell/settings.hpp"
 #include "url/url.hpp"
 

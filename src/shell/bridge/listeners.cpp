@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/arguments.hpp"
-#include "shell/messages.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::bridge {
 
@@ -23,10 +23,10 @@ Result<ListenerId> PageListeners::add(EventBus& bus, const std::string& document
         event, std::move(target),
         [id, event, deliver = delivery(document, id, event)](std::string_view payload) {
             if (payload.size() > kMaxEventPayloadBytes) {
-                write_line(stderr, "event \"" + event + "\" not delivered to listener " +
-                                       std::to_string(id) + " of the page: its payload has " +
-                                       std::to_string(payload.size()) + " bytes, more than " +
-                                       std::to_string(kMaxEventPayloadBytes));
+                text::write_line(stderr, "event \"" + event + "\" not delivered to listener " +
+                                             std::to_string(id) + " of the page: its payload has " +
+                                             std::to_string(payload.size()) + " bytes, more than " +
+                                             std::to_string(kMaxEventPayloadBytes));
                 return;
             }
             deliver(payload);

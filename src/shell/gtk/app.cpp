@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
-#include "shell/fatal.hpp"
-#include "shell/gtk/bridge_scripts.hpp"
+#include "shell/bridge/page_scripts.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 #include "shell/gtk/module.hpp"
 #include "shell/gtk/open_bounds.hpp"
-#include "shell/links_in.hpp"
+#include "shell/links/carry_out.hpp"
+#include "shell/links/delivery_bounds.hpp"
+#include "shell/links/link_opener_script.hpp"
+#include "shell/text/fatal.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -52,7 +55,7 @@ ShellApp::~ShellApp() {
 
 Status ShellApp::initialise() {
     if (parts_.link_opener) {
-        facility_scripts_.push_back(PageScript{std::string(link_opener_script()), true});
+        facility_scripts_.push_back(PageScript{std::string(links::link_opener_script()), true});
     }
     if (parts_.deep_link) {
         // The facility reads its settings here: the schemes the system delivers to us.
@@ -134,8 +137,8 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
             guarded("setting up the application", Status(Error{"the set-up step did not complete"}),
                     [&] { return self->parts_.setup(self->shared_from_this()); });
         if (!status) {
-            fatal("setting up the application failed: the set-up step returned an error: " +
-                  status.error().message);
+            text::fatal("setting up the application failed: the set-up step returned an error: " +
+                        status.error().message);
         }
     }
 }
@@ -157,12 +160,12 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
     }
     guarded("delivering links", [&] {
         // Any program on the session bus can deliver: bounded before anything else is done.
-        const TakenLinks taken =
-            take_links(count > 0 ? static_cast<std::size_t>(count) : 0, [files](std::size_t i) {
+        const links::TakenLinks taken = links::take_links(
+            count > 0 ? static_cast<std::size_t>(count) : 0, [files](std::size_t i) {
                 g_autofree char* uri = g_file_get_uri(files[i]);
                 return uri != nullptr ? std::string(uri) : std::string();
             });
-        write_lines(stderr, taken.dropped);
+        text::write_lines(stderr, taken.dropped);
         // Links that do not parse are dropped; the others keep their order.
         nlohmann::json links = nlohmann::json::array();
         for (const std::string& uri : taken.links) {
@@ -222,7 +225,7 @@ Result<EventId> ShellApp::on_open_url(DeepLinkDecision decide) {
     // what it points to, and nothing here keeps the application alive.
     return events_.listen(kDeepLinkEvent, std::nullopt,
                           [this, decide = std::move(decide)](std::string_view payload) {
-                              carry_out_links(*this, decide(payload));
+                              links::carry_out_links(*this, decide(payload));
                           });
 }
 

@@ -12,9 +12,9 @@
 // the location that the bridge's own world saw in the sending document is of another origin.
 #include <string>
 
+#include "shell/bridge/page_scripts.hpp"
 #include "shell/bridge/server.hpp"
 #include "shell/gtk/bridge_engine.hpp"
-#include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 
@@ -147,14 +147,15 @@ void attach_bridge(ShellApp& app, WindowRecord& record, WebKitUserContentManager
                            [](gpointer data) { delete static_cast<BridgeState*>(data); });
 
     const std::string signal =
-        std::string("script-message-with-reply-received::") + kBridgeHandlerName;
+        std::string("script-message-with-reply-received::") + bridge::kBridgeHandlerName;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), state);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            content, kBridgeHandlerName, state->world.c_str())) {
+            content, bridge::kBridgeHandlerName, state->world.c_str())) {
         g_warning("the script bridge's message handler could not be registered");
     }
-    add_page_script(content, std::string(bridge_world_script()), true, state->world.c_str());
-    add_page_script(content, page_entry_script(), true, nullptr);
+    add_page_script(content, std::string(bridge::bridge_world_script()), true,
+                    state->world.c_str());
+    add_page_script(content, bridge::page_entry_script(), true, nullptr);
 }
 
 }  // namespace keluna::shell::gtk

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/download_name.hpp"
+#include "shell/features/download_name.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
-#include "shell/message_text.hpp"
-#include "shell/messages.hpp"
+#include "shell/text/message_text.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -36,12 +36,13 @@ constexpr auto kIntentLifetime = std::chrono::seconds(10);
 constexpr unsigned kMostNumberedNames = 999;
 
 void report(std::string_view text) {
-    write_line(stderr, text);
+    text::write_line(stderr, text);
 }
 
 std::string for_message(const char* uri) {
     auto parsed = url::parse(uri != nullptr ? uri : "");
-    return parsed ? url_for_message(*parsed) : text_for_message(uri != nullptr ? uri : "");
+    return parsed ? text::url_for_message(*parsed)
+                  : text::text_for_message(uri != nullptr ? uri : "");
 }
 
 // The download folder: the user's configured one, else ~/Downloads.
@@ -262,10 +263,10 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
             webkit_download_cancel(download);
             return TRUE;
         }
-        state->name = safe_download_name(suggested != nullptr ? suggested : "");
+        state->name = features::safe_download_name(suggested != nullptr ? suggested : "");
         if (g_mkdir_with_parents(state->folder.c_str(), 0755) != 0) {
             report("could not save " + state->name + ": the folder " +
-                   text_for_message(state->folder) + " cannot be made");
+                   text::text_for_message(state->folder) + " cannot be made");
             state->failed = true;
             webkit_download_cancel(download);
             return TRUE;
@@ -327,7 +328,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         int error = 0;
         for (unsigned number = 0; number <= kMostNumberedNames; ++number) {
             const std::string name =
-                number == 0 ? state->name : numbered_download_name(state->name, number);
+                number == 0 ? state->name : features::numbered_download_name(state->name, number);
             g_autofree char* target =
                 g_build_filename(state->folder.c_str(), name.c_str(), nullptr);
             if (move_without_replacing(partial, target, error)) {

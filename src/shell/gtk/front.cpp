@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "shell/gtk/module.hpp"
-#include "shell/links_in.hpp"
+#include "shell/links/command_line.hpp"
+#include "shell/links/delivery_bounds.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -151,21 +153,21 @@ namespace keluna::shell {
 
 Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
     std::vector<std::string> arguments = gtk::process_arguments();
-    CommandLine command = read_command_line(arguments, context.package_info);
+    links::CommandLine command = links::read_command_line(arguments, context.package_info);
     switch (command.action) {
-        case CommandLine::Action::version:
-        case CommandLine::Action::help:
+        case links::CommandLine::Action::version:
+        case links::CommandLine::Action::help:
             return std::unique_ptr<Application>(
                 std::make_unique<gtk::Answered>(stdout, std::move(command.text), 0));
-        case CommandLine::Action::refuse:
+        case links::CommandLine::Action::refuse:
             return std::unique_ptr<Application>(std::make_unique<gtk::Answered>(
                 stderr, std::move(command.text), command.exit_status));
-        case CommandLine::Action::run:
+        case links::CommandLine::Action::run:
             break;
     }
     // The same bounds and messages as for links that reach the running instance over the bus.
-    TakenLinks taken = take_links(command.links);
-    write_lines(stderr, taken.dropped);
+    links::TakenLinks taken = links::take_links(command.links);
+    text::write_lines(stderr, taken.dropped);
     switch (gtk::hand_over(context.settings.identifier, taken.links)) {
         case gtk::HandOver::done:
             return std::unique_ptr<Application>(std::make_unique<gtk::Answered>(stdout, "", 0));

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "shell/features/recovery.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
-#include "shell/messages.hpp"
-#include "shell/recovery.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -21,7 +21,7 @@ constexpr guint kResponseTimeoutSeconds = 30;
 constexpr gint64 kCrashWindowMicroseconds = 60 * G_USEC_PER_SEC;
 
 void report(const std::string& text) {
-    write_line(stderr, "keluna: " + text);
+    text::write_line(stderr, "keluna: " + text);
 }
 
 void remove_source(guint& source) {
@@ -114,7 +114,7 @@ private:
             }
             return true;
         }
-        show_failure(uri, timed_out ? LoadFailure::timed_out : failure_of(error));
+        show_failure(uri, timed_out ? features::LoadFailure::timed_out : failure_of(error));
         return true;
     }
 
@@ -136,47 +136,48 @@ private:
         return monitor_;
     }
 
-    LoadFailure failure_of(const GError* error) {
+    features::LoadFailure failure_of(const GError* error) {
         if (!g_network_monitor_get_network_available(monitor())) {
-            return LoadFailure::no_network;
+            return features::LoadFailure::no_network;
         }
         if (error == nullptr) {
-            return LoadFailure::other;
+            return features::LoadFailure::other;
         }
         if (error->domain == G_RESOLVER_ERROR) {
-            return LoadFailure::host_not_found;
+            return features::LoadFailure::host_not_found;
         }
         if (error->domain == G_TLS_ERROR) {
-            return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadFailure::untrusted_certificate
-                                                              : LoadFailure::connection_closed;
+            return error->code == G_TLS_ERROR_BAD_CERTIFICATE
+                       ? features::LoadFailure::untrusted_certificate
+                       : features::LoadFailure::connection_closed;
         }
         if (error->domain == G_IO_ERROR) {
             switch (error->code) {
                 case G_IO_ERROR_CONNECTION_REFUSED:
-                    return LoadFailure::connection_refused;
+                    return features::LoadFailure::connection_refused;
                 case G_IO_ERROR_TIMED_OUT:
-                    return LoadFailure::timed_out;
+                    return features::LoadFailure::timed_out;
                 case G_IO_ERROR_NETWORK_UNREACHABLE:
                 case G_IO_ERROR_HOST_UNREACHABLE:
-                    return LoadFailure::no_network;
+                    return features::LoadFailure::no_network;
                 case G_IO_ERROR_CONNECTION_CLOSED:
                 case G_IO_ERROR_PARTIAL_INPUT:
-                    return LoadFailure::connection_closed;
+                    return features::LoadFailure::connection_closed;
                 default:
                     break;
             }
         }
-        return LoadFailure::other;
+        return features::LoadFailure::other;
     }
 
-    void show_failure(const char* uri, LoadFailure failure) {
+    void show_failure(const char* uri, features::LoadFailure failure) {
         auto address = url::parse(uri != nullptr ? uri : "");
         if (!address) {
             return;
         }
         monitor();  // from now on, the network coming back brings the next try forward
         if (reported_ != failure) {
-            report(failure_message(failure, *address));
+            report(features::failure_message(failure, *address));
             reported_ = failure;
         }
         if (failed_ && failed_->href() == address->href()) {
@@ -188,16 +189,16 @@ private:
         failure_ = failure;
         remove_source(retry_source_);
         showing_page_ = true;
-        const std::string html = error_page_html(product_name_, failure, *address);
+        const std::string html = features::error_page_html(product_name_, failure, *address);
         webkit_web_view_load_alternate_html(view_, html.c_str(), uri, nullptr);
     }
 
     void schedule_retry() {
         remove_source(retry_source_);
-        if (!failed_ || !retries_by_itself(failure_)) {
+        if (!failed_ || !features::retries_by_itself(failure_)) {
             return;
         }
-        const auto delay = retry_delay(attempt_);
+        const auto delay = features::retry_delay(attempt_);
         retry_source_ = g_timeout_add_seconds(static_cast<guint>(delay.count()),
                                               &LoadRecovery::on_retry_due, this);
     }
@@ -225,8 +226,8 @@ private:
                               : "the web process ended unexpectedly";
         if (again) {
             report(std::string(why) + " again within a minute; showing the error page");
-            reported_ = LoadFailure::engine_ended;
-            show_failure(address.c_str(), LoadFailure::engine_ended);
+            reported_ = features::LoadFailure::engine_ended;
+            show_failure(address.c_str(), features::LoadFailure::engine_ended);
             return;
         }
         report(std::string(why) + "; reloading the page");
@@ -254,7 +255,7 @@ private:
         return guarded("showing a certificate error", TRUE, [&] {
             auto* recovery = static_cast<LoadRecovery*>(self);
             recovery->remove_timeout();
-            recovery->show_failure(uri, LoadFailure::untrusted_certificate);
+            recovery->show_failure(uri, features::LoadFailure::untrusted_certificate);
             return TRUE;
         });
     }
@@ -302,8 +303,9 @@ private:
     GNetworkMonitor* monitor_ = nullptr;  // the process's; not ours to release
     gulong monitor_handler_ = 0;
     std::optional<url::Url> failed_;  // the address the error page stands for
-    LoadFailure failure_ = LoadFailure::other;
-    std::optional<LoadFailure> reported_;  // said once on standard error until a page loads
+    features::LoadFailure failure_ = features::LoadFailure::other;
+    std::optional<features::LoadFailure>
+        reported_;  // said once on standard error until a page loads
     unsigned attempt_ = 0;
     guint retry_source_ = 0;
     guint timeout_source_ = 0;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "shell/links_in.hpp"
-#include "shell/messages.hpp"
+#include "shell/links/delivery_bounds.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -38,7 +38,7 @@ GDBusMessage* cut_open_call(GDBusConnection*, GDBusMessage* message, gboolean in
     }
     // Of a serialised array, the count and each element are read without walking the rest.
     const gsize count = g_variant_n_children(uris);
-    if (count <= kMaxLinksPerDelivery) {
+    if (count <= links::kMaxLinksPerDelivery) {
         return message;
     }
     GDBusMessage* cut = g_dbus_message_copy(message, nullptr);
@@ -48,7 +48,7 @@ GDBusMessage* cut_open_call(GDBusConnection*, GDBusMessage* message, gboolean in
     }
     GVariantBuilder kept;
     g_variant_builder_init(&kept, G_VARIANT_TYPE_STRING_ARRAY);
-    for (gsize i = 0; i < kMaxLinksPerDelivery; ++i) {
+    for (gsize i = 0; i < links::kMaxLinksPerDelivery; ++i) {
         g_autoptr(GVariant) uri = g_variant_get_child_value(uris, i);
         g_variant_builder_add_value(&kept, uri);
     }
@@ -60,7 +60,7 @@ GDBusMessage* cut_open_call(GDBusConnection*, GDBusMessage* message, gboolean in
         g_variant_builder_add_value(&arguments, argument);
     }
     g_dbus_message_set_body(cut, g_variant_builder_end(&arguments));
-    write_line(stderr, too_many_links_line(count));
+    text::write_line(stderr, links::too_many_links_line(count));
     g_object_unref(message);
     return cut;
 }

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
+#include "shell/system/spawn.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -26,7 +27,7 @@ gboolean on_later(gpointer callback) {
 class MainLoopProcesses final : public Processes {
 public:
     std::optional<int> start(const std::vector<std::string>& argv, Ended ended) override {
-        const Spawned spawned = spawn_with_null_streams(argv);
+        const system::Spawned spawned = system::spawn_with_null_streams(argv);
         if (spawned.error != 0) {
             return spawned.error;
         }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "shell/features/zoom.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
-#include "shell/zoom.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -42,7 +42,7 @@ public:
     void set(double level) {
         chosen_ = true;
         webkit_web_view_set_zoom_level(view_, level);
-        g_thread_pool_push(writer_, new std::string(write_zoom_state(level)), nullptr);
+        g_thread_pool_push(writer_, new std::string(features::write_zoom_state(level)), nullptr);
     }
 
     double level() const { return webkit_web_view_get_zoom_level(view_); }
@@ -74,7 +74,7 @@ private:
             auto* zoom = static_cast<ZoomControl*>(self);
             // A level chosen while the file was read is the newer one.
             if (!zoom->chosen_) {
-                webkit_web_view_set_zoom_level(zoom->view_, read_zoom_state(*content));
+                webkit_web_view_set_zoom_level(zoom->view_, features::read_zoom_state(*content));
             }
         });
     }
@@ -104,15 +104,15 @@ ZoomControl* zoom_of(gpointer data) {
 }
 
 void on_zoom_in(GSimpleAction*, GVariant*, gpointer data) {
-    guarded("zooming in", [&] { zoom_of(data)->set(zoom_in(zoom_of(data)->level())); });
+    guarded("zooming in", [&] { zoom_of(data)->set(features::zoom_in(zoom_of(data)->level())); });
 }
 
 void on_zoom_out(GSimpleAction*, GVariant*, gpointer data) {
-    guarded("zooming out", [&] { zoom_of(data)->set(zoom_out(zoom_of(data)->level())); });
+    guarded("zooming out", [&] { zoom_of(data)->set(features::zoom_out(zoom_of(data)->level())); });
 }
 
 void on_zoom_reset(GSimpleAction*, GVariant*, gpointer data) {
-    guarded("resetting the zoom", [&] { zoom_of(data)->set(kActualSize); });
+    guarded("resetting the zoom", [&] { zoom_of(data)->set(features::kActualSize); });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/zoom.hpp"
+#include "shell/features/zoom.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 namespace {
 
 // The steps browsers have taught people to expect.
@@ -58,4 +58,4 @@ std::string write_zoom_state(double level) {
     return std::string(buffer, end) + "\n";
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

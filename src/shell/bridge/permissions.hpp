@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace keluna::shell {
+namespace keluna::shell::bridge {
 
 struct Grant {
     bool own_origin_only = true;
@@ -19,4 +19,4 @@ struct PermissionTable {
     std::map<std::string, std::vector<Grant>, std::less<>> denied;
 };
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::bridge

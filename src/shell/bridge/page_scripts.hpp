@@ -1,6 +1,5 @@
-// The page scripts of the script bridge and of the link-opening facility, and the names they
-// share with the shell. The scripts are the files in scripts/, compiled in at build time
-// (cmake/page_scripts.cmake).
+// The page scripts of the script bridge, and the names they share with the shell. The scripts
+// are the files in scripts/, compiled in at build time (cmake/page_scripts.cmake).
 //
 // What a page sees: one global function, neither enumerable, writable nor configurable,
 //
@@ -17,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace keluna::shell::gtk {
+namespace keluna::shell::bridge {
 
 // The one global that pages see of the bridge: __KELUNA_INVOKE__(name, args) → Promise.
 inline constexpr std::string_view kEntryPointName = "__KELUNA_INVOKE__";
@@ -38,8 +37,4 @@ inline constexpr char kBridgeHandlerName[] = "kelunaBridge";
 [[nodiscard]] std::string page_entry_script();
 [[nodiscard]] std::string_view page_entry_function() noexcept;
 
-// scripts/link_opener.js: the link-opening facility's page script (page world, top frame,
-// document start).
-[[nodiscard]] std::string_view link_opener_script() noexcept;
-
-}  // namespace keluna::shell::gtk
+}  // namespace keluna::shell::bridge

@@ -1,8 +1,8 @@
-#include "shell/message_text.hpp"
+#include "shell/text/message_text.hpp"
 
-#include "shell/characters.hpp"
+#include "shell/text/characters.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
@@ -67,4 +67,4 @@ std::string text_for_message(std::string_view text) {
     return cut_for_message(kept);
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 
 inline constexpr double kActualSize = 1.0;
 
@@ -19,4 +19,4 @@ double zoom_out(double level);
 double read_zoom_state(std::string_view content);
 std::string write_zoom_state(double level);
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

@@ -1,8 +1,8 @@
-#include "shell/recovery.hpp"
+#include "shell/features/recovery.hpp"
 
 #include <algorithm>
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 namespace {
 
 struct FailureWords {
@@ -152,4 +152,4 @@ std::string failure_message(LoadFailure failure, const url::Url& address) {
     return line;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

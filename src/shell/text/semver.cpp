@@ -1,8 +1,8 @@
-#include "shell/semver.hpp"
+#include "shell/text/semver.hpp"
 
 #include <charconv>
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 namespace {
 
 bool is_identifier_char(char c) {
@@ -92,4 +92,4 @@ std::string SemVer::to_string() const {
     return text;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

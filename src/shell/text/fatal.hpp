@@ -5,9 +5,9 @@
 #include <source_location>
 #include <string_view>
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

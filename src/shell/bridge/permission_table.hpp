@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "shell/permissions.hpp"
+#include "shell/bridge/permissions.hpp"
 #include "shell/window.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::bridge {
 
 // The window label pattern of the default grants: the label itself, a glob without wildcards,
 // so that it covers the window `main` only.
@@ -19,4 +19,4 @@ inline constexpr std::string_view kGrantedWindowPattern = kMainWindowLabel;
 // window "main", no web-view pattern and no scope.
 [[nodiscard]] PermissionTable default_permission_table();
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::bridge

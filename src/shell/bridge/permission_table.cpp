@@ -1,12 +1,12 @@
-#include "shell/permission_table.hpp"
+#include "shell/bridge/permission_table.hpp"
 
 #include "shell/bridge/catalogue.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::bridge {
 
 PermissionTable default_permission_table() {
     PermissionTable table;
-    for (const bridge::RequestInfo& request : bridge::request_catalogue()) {
+    for (const RequestInfo& request : request_catalogue()) {
         if (!request.granted) {
             continue;
         }
@@ -18,4 +18,4 @@ PermissionTable default_permission_table() {
     return table;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::bridge

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 
 // Longest name, in bytes, that safe_download_name gives: room is left for " (999)" and for
 // the 255 bytes that common file systems allow.
@@ -22,4 +22,4 @@ inline constexpr std::size_t kDownloadNameLimit = 200;
 // The name to try when `name` is taken: "invoice (1).pdf" for number 1.
 [[nodiscard]] std::string numbered_download_name(std::string_view name, unsigned number);
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

@@ -1,10 +1,10 @@
-#include "shell/download_name.hpp"
+#include "shell/features/download_name.hpp"
 
 #include <cstdint>
 
-#include "shell/characters.hpp"
+#include "shell/text/characters.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 namespace {
 
 // Extensions longer than this are part of the name for cutting: "report.2024-final-version"
@@ -39,7 +39,7 @@ std::string safe_download_name(std::string_view suggested) {
     std::string name;
     name.reserve(suggested.size());
     while (!suggested.empty()) {
-        const std::size_t length = character_length(suggested);
+        const std::size_t length = text::character_length(suggested);
         if (length == 0) {
             suggested.remove_prefix(1);
             continue;
@@ -48,7 +48,7 @@ std::string safe_download_name(std::string_view suggested) {
         suggested.remove_prefix(length);
         if (character == "/" || character == "\\") {
             name += '_';
-        } else if (!is_control_character(character)) {
+        } else if (!text::is_control_character(character)) {
             name += character;
         }
     }
@@ -84,4 +84,4 @@ std::string numbered_download_name(std::string_view name, unsigned number) {
     return numbered;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

@@ -1,13 +1,13 @@
-// The shell's side of the deep link facility: it acts on what the program decided.
-#include "shell/app.hpp"
-#include "shell/messages.hpp"
+#include "shell/links/carry_out.hpp"
 
-namespace keluna::shell {
+#include "shell/text/output.hpp"
+
+namespace keluna::shell::links {
 
 void carry_out_links(App& app, const std::vector<LinkAction>& actions, std::FILE* messages) {
     for (const LinkAction& action : actions) {
         if (const auto* ignored = std::get_if<IgnoreLink>(&action)) {
-            write_line(messages, ignored->message);
+            text::write_line(messages, ignored->message);
             continue;
         }
         auto window = app.find_window(kMainWindowLabel);
@@ -15,7 +15,8 @@ void carry_out_links(App& app, const std::vector<LinkAction>& actions, std::FILE
             continue;
         }
         if (auto loaded = window->navigate(std::get<LoadLink>(action).target); !loaded) {
-            write_line(messages, "could not load the sign-in callback: " + loaded.error().message);
+            text::write_line(messages,
+                             "could not load the sign-in callback: " + loaded.error().message);
             continue;
         }
         // Each of the three may fail on its own without keeping the others from running.
@@ -25,4 +26,4 @@ void carry_out_links(App& app, const std::vector<LinkAction>& actions, std::FILE
     }
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::links

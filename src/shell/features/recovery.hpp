@@ -8,7 +8,7 @@
 
 #include "url/url.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::features {
 
 // Why a main-frame load failed, in the terms the error page speaks to a person.
 enum class LoadFailure {
@@ -49,4 +49,4 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
 // The one line written on standard error when the error page is shown.
 std::string failure_message(LoadFailure failure, const url::Url& address);
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::features

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 // "(function)(argument, ...);" for a function expression and arguments given as JSON text.
 // JSON text is a JavaScript expression that holds data only, so no value, whatever it
@@ -14,4 +14,4 @@ namespace keluna::shell {
 [[nodiscard]] std::string script_call(std::string_view function,
                                       std::initializer_list<std::string_view> json_arguments);
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

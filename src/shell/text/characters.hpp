@@ -7,7 +7,7 @@
 
 #include "url/utf8.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 // Length of the well-formed UTF-8 sequence at the start of `text`; 0 for an ill-formed one.
 [[nodiscard]] inline std::size_t character_length(std::string_view text) {
@@ -25,4 +25,4 @@ namespace keluna::shell {
     return lead == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

@@ -9,7 +9,7 @@
 
 #include "url/url.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 // Longest text a message gives for one URL or argument, in characters, the ellipsis included.
 inline constexpr std::size_t kMessageTextLimit = 512;
@@ -26,4 +26,4 @@ inline constexpr std::size_t kMessageTextLimit = 512;
 // replaces control characters and ill-formed bytes so that it stays one line.
 [[nodiscard]] std::string cut_for_message(std::string_view text);
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

@@ -1,4 +1,4 @@
-#include "shell/processes.hpp"
+#include "shell/system/spawn.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace keluna::shell {
+namespace keluna::shell::system {
 
 Spawned spawn_with_null_streams(const std::vector<std::string>& argv) {
     if (argv.empty()) {
@@ -39,4 +39,4 @@ Spawned spawn_with_null_streams(const std::vector<std::string>& argv) {
     return error != 0 ? Spawned{-1, error} : Spawned{pid, 0};
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::system

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 struct SemVer {
     std::uint64_t major = 0;
@@ -20,4 +20,4 @@ struct SemVer {
     [[nodiscard]] std::string to_string() const;
 };
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text

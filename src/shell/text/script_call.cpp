@@ -1,6 +1,6 @@
-#include "shell/script_call.hpp"
+#include "shell/text/script_call.hpp"
 
-namespace keluna::shell {
+namespace keluna::shell::text {
 
 std::string script_call(std::string_view function,
                         std::initializer_list<std::string_view> json_arguments) {
@@ -23,4 +23,4 @@ std::string script_call(std::string_view function,
     return script;
 }
 
-}  // namespace keluna::shell
+}  // namespace keluna::shell::text
