@@ -4,6 +4,10 @@
 // UI process and 85 MiB more in the web process under Xvfb, and a slower first frame, for no
 // better pictures than drawing on the CPU directly. There the display takes GTK's cairo
 // renderer and the web view draws without acceleration. With a GPU both keep their defaults.
+//
+// The display server is asked first: where it offers a client no way to a GPU, no GL on it can
+// be more than a software rasteriser, and the answer costs one request and loads no GL driver.
+// Only where it could offer one is GL itself asked what it is.
 #include "shell/gtk/renderer.hpp"
 
 #include <epoxy/gl.h>
@@ -14,12 +18,57 @@
 
 #include "shell/gtk/gobject_ptr.hpp"
 
+// Last: the X11 headers define macros (Status, None, Bool) that would clash with names above.
+#include <gdk/wayland/gdkwayland.h>
+#include <gdk/x11/gdkx.h>
+
 namespace keluna::shell::gtk {
 namespace {
+
+// Mesa's GL reaches a GPU on an X server only through the server's DRI3 or DRI2 extension, and
+// NVIDIA's through its own (NV-GLX); a server with none of them (Xvfb, Xvnc, most remote
+// desktops) leaves every client a software rasteriser.
+bool x11_server_offers_gpu(GdkDisplay* display) {
+    int count = 0;
+    char** names = XListExtensions(gdk_x11_display_get_xdisplay(display), &count);
+    constexpr std::string_view kGpuExtensions[] = {"DRI3", "DRI2", "NV-GLX"};
+    bool offers = false;
+    for (int i = 0; i < count && !offers; ++i) {
+        offers = std::ranges::find(kGpuExtensions, std::string_view(names[i])) !=
+                 std::end(kGpuExtensions);
+    }
+    if (names != nullptr) {
+        XFreeExtensionList(names);
+    }
+    return offers;
+}
+
+// On Wayland a client's GPU buffers reach the compositor as DMA-BUFs (linux-dmabuf), through
+// Mesa's wl_drm, or as NVIDIA's EGL streams; a compositor that offers none of them (weston's
+// headless and RDP back ends, compositors drawing with pixman) takes shared-memory buffers
+// only, which is what a software rasteriser draws into. GDK has bound the registry by now.
+bool wayland_compositor_offers_gpu(GdkDisplay* display) {
+    constexpr const char* kGpuGlobals[] = {"zwp_linux_dmabuf_v1", "wl_drm", "wl_eglstream_display"};
+    return std::ranges::any_of(kGpuGlobals, [display](const char* global) {
+        return gdk_wayland_display_query_registry(display, global) != FALSE;
+    });
+}
+
+// Whether the display server offers its clients any way to a GPU; true where it cannot tell.
+bool server_offers_gpu(GdkDisplay* display) {
+    if (GDK_IS_X11_DISPLAY(display)) {
+        return x11_server_offers_gpu(display);
+    }
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        return wayland_compositor_offers_gpu(display);
+    }
+    return true;
+}
 
 // Whether GL on `display` is a software rasteriser (Mesa's llvmpipe, softpipe or swrast,
 // Windows' WARP): only a renderer that names itself so counts; anything else, or no answer,
 // keeps the defaults. GL_RENDERER is read through libepoxy, the loader GTK itself draws with.
+// This loads the GL driver into the process: it is asked only where the server offers a GPU.
 bool gl_is_software(GdkDisplay* display) {
     g_autoptr(GError) error = nullptr;
     if (!gdk_display_prepare_gl(display, &error)) {
@@ -66,7 +115,7 @@ bool draw_on_cpu(GdkDisplay* display) {
     if (gpointer known = g_object_get_data(G_OBJECT(display), kCpuRenderingKey)) {
         return GPOINTER_TO_INT(known) == kDrawOnCpu;
     }
-    const bool cpu = gl_is_software(display);
+    const bool cpu = !server_offers_gpu(display) || gl_is_software(display);
     g_object_set_data(G_OBJECT(display), kCpuRenderingKey,
                       GINT_TO_POINTER(cpu ? kDrawOnCpu : kDrawOnGpu));
     if (cpu) {
