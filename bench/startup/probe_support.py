@@ -1,6 +1,7 @@
 """What the start-up and deep-link probes share: the probe portal (a local HTTP server that
 stamps every request with time.monotonic() as it arrives), the process tree of a started
-program and its memory, and small statistics helpers.
+program with its memory and CPU time, the start-up steps keluna-bench reports, and small
+statistics helpers.
 
 Standard library only; the virtual desktop (Xvfb, openbox, a session bus) comes from the
 end-to-end harness in tests/e2e.
@@ -211,6 +212,71 @@ def tree_memory(pid):
         summary["pss"] += memory[0]
         summary["uss"] += memory[1]
     return summary
+
+
+def _thread_cpu_ns(pid):
+    """CPU time of each live thread of `pid` in ns, by thread id, from the scheduler's own
+    account (/proc/<pid>/task/<tid>/schedstat; exact, where utime and stime count whole clock
+    ticks of 10 ms, too coarse for a process that sleeps). Without schedstat, the process's
+    utime + stime from /proc/<pid>/stat under the key "process"."""
+    times = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return times
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat", encoding="ascii") as f:
+                times[int(tid)] = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            return _process_cpu_ns(pid)
+    return times
+
+
+def _process_cpu_ns(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            fields = f.read().rsplit(b")", 1)[1].split()
+    except OSError:
+        return {}
+    ticks = int(fields[11]) + int(fields[12])
+    return {"process": ticks * 1_000_000_000 // os.sysconf("SC_CLK_TCK")}
+
+
+def tree_cpu(pid):
+    """The CPU time of every thread of `pid` and its descendants, in ns, by (pid, thread)."""
+    return {(member, thread): ns for member in process_tree(pid)
+            for thread, ns in _thread_cpu_ns(member).items()}
+
+
+def idle_cpu(pid, seconds):
+    """The CPU that `pid` and its descendants use over `seconds` of wall time, in per cent of
+    one CPU: what the threads alive at the end ran since the start (a thread born in between
+    counts whole; one that ended in between is lost, which is rare in a process at rest)."""
+    before = tree_cpu(pid)
+    started = time.monotonic()
+    time.sleep(seconds)
+    after = tree_cpu(pid)
+    elapsed = time.monotonic() - started
+    used = sum(ns - before.get(key, 0) for key, ns in after.items())
+    return 100.0 * used / 1e9 / elapsed
+
+
+def read_startup_steps(log_path):
+    """The shell's start-up steps from its standard error (keluna-bench writes them): a list of
+    (step, monotonic time in s, the process's CPU time in s), in order."""
+    steps = []
+    prefix = "keluna: start-up step "
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith(prefix):
+                    parts = line[len(prefix):].rstrip("\n").split(" ", 2)
+                    if len(parts) == 3 and parts[0].isdigit() and parts[1].isdigit():
+                        steps.append((parts[2], int(parts[0]) / 1e6, int(parts[1]) / 1e6))
+    except OSError:
+        pass
+    return steps
 
 
 def stop_tree(proc, timeout=5.0):

@@ -9,6 +9,8 @@
 #include "shell/gtk/internal.hpp"
 #include "shell/gtk/module.hpp"
 #include "shell/gtk/open_bounds.hpp"
+#include "shell/gtk/renderer.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/links/carry_out.hpp"
 #include "shell/links/delivery_bounds.hpp"
 #include "shell/links/link_opener_script.hpp"
@@ -73,6 +75,10 @@ Status ShellApp::initialise() {
         return Error{std::string("cannot open the display \"") +
                      (display != nullptr ? display : "") + "\""};
     }
+    startup_step("GTK initialised");
+    // Before any window exists, so that the first one already draws with the renderer chosen.
+    (void)draw_on_cpu(gdk_display_get_default());
+    startup_step("renderer chosen");
     if (!g_application_id_is_valid(settings_.identifier.c_str())) {
         return Error{"\"" + settings_.identifier + "\" is not a valid application identifier"};
     }
@@ -83,6 +89,7 @@ Status ShellApp::initialise() {
     if (!application_) {
         return Error{"the application could not be created"};
     }
+    startup_step("application created");
     g_signal_connect(application_.get(), "startup", G_CALLBACK(&ShellApp::on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(&ShellApp::on_activate), this);
     g_signal_connect(application_.get(), "open", G_CALLBACK(&ShellApp::on_open), this);
@@ -102,6 +109,7 @@ Result<int> ShellApp::run() {
     if (g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
         bound_open_calls(bus);
     }
+    startup_step("bus filter installed");
     // Registered here rather than inside g_application_run, so that a failure is the start's
     // fatal report and not GLib's bare message. The primary instance runs its set-up step now.
     g_autoptr(GError) error = nullptr;
@@ -109,6 +117,7 @@ Result<int> ShellApp::run() {
         return Error{std::string("the application could not register on the session bus: ") +
                      error->message};
     }
+    startup_step("application registered");
     // The links go to "open" directly: the front has read the options, and GApplication would
     // take a link that starts with "-" for one of its own.
     if (arguments_.size() > 1) {
@@ -130,6 +139,7 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
         install_app_actions(GTK_APPLICATION(application), self->settings_, self->package_);
         self->menu_ = build_menu_model(self->settings_);
     });
+    startup_step("menus built");
     // The event loop is ready: the windows listed in the settings (none) would be created
     // here, then the program's set-up step runs, once.
     if (self->parts_.setup) {
@@ -189,7 +199,10 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
         set_window_icon(record.value()->window.get(), *settings_.default_window_icon);
     }
     windows_.push_back(record.value());
+    startup_step("window built");
+    trace_first_page(G_OBJECT(record.value()->window.get()), G_OBJECT(record.value()->view.get()));
     gtk_window_present(record.value()->window.get());
+    startup_step("window presented");
     return make_window_handle(record.value());
 }
 
@@ -205,6 +218,7 @@ std::unique_ptr<Window> ShellApp::find_window(std::string_view label) {
 WebKitNetworkSession* ShellApp::network_session() {
     if (!network_session_) {
         network_session_ = create_network_session(settings_);
+        startup_step("network session created");
     }
     return network_session_.get();
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "shell/gtk/module.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/links/command_line.hpp"
 #include "shell/links/delivery_bounds.hpp"
 #include "shell/text/output.hpp"
@@ -152,6 +153,7 @@ private:
 namespace keluna::shell {
 
 Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
+    gtk::startup_step("front");
     std::vector<std::string> arguments = gtk::process_arguments();
     links::CommandLine command = links::read_command_line(arguments, context.package_info);
     switch (command.action) {
@@ -177,6 +179,7 @@ Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Con
         case gtk::HandOver::none:
             break;
     }
+    gtk::startup_step("no running instance");
     // The module gets the program as started and the links only: it reads no options.
     arguments.resize(1);
     arguments.insert(arguments.end(), taken.links.begin(), taken.links.end());
@@ -192,6 +195,7 @@ Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Con
     if (entry == nullptr) {
         return Error{std::string("the GTK backend has no entry point ") + gtk::kModuleEntry};
     }
+    gtk::startup_step("module loaded");
     Result<std::unique_ptr<Application>> result = Error{"the GTK backend built nothing"};
     entry(parts, context, arguments, result);
     return result;

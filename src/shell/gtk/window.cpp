@@ -5,6 +5,7 @@
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/internal.hpp"
 #include "shell/gtk/renderer.hpp"
+#include "shell/gtk/startup_trace.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -275,6 +276,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     record->view = ref_object(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
                                      "network-session", app.network_session(), nullptr)));
+    startup_step("web view created");
     configure_engine(record->view.get());
     attach_downloads(app, *record);
     g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
@@ -288,6 +290,7 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     // built while they start.
     const std::string start(description.start_address.href());
     webkit_web_view_load_uri(record->view.get(), start.c_str());
+    startup_step("first load requested");
 
     record->window = ref_object(GTK_WINDOW(gtk_window_new()));
     GtkWindow* window = record->window.get();
