@@ -10,6 +10,7 @@
 #include "shell/gtk/module.hpp"
 #include "shell/gtk/open_bounds.hpp"
 #include "shell/gtk/renderer.hpp"
+#include "shell/gtk/startup_memory.hpp"
 #include "shell/gtk/startup_trace.hpp"
 #include "shell/links/carry_out.hpp"
 #include "shell/links/delivery_bounds.hpp"
@@ -197,6 +198,9 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
     gtk_window_set_application(record.value()->window.get(), application_.get());
     if (settings_.default_window_icon) {
         set_window_icon(record.value()->window.get(), *settings_.default_window_icon);
+    }
+    if (windows_.empty()) {
+        release_startup_memory(record.value()->view.get());
     }
     windows_.push_back(record.value());
     startup_step("window built");
