@@ -100,11 +100,12 @@ bench: build
 	$(BUILD_DIR)/bench/keluna_bench
 
 # The start-up/memory probe (the shell against a bare web view) and the deep-link probe, on a
-# virtual desktop with a local page; RUNS=n sets how many runs each makes.
+# virtual desktop with a local page; RUNS=n sets how many runs each makes. The start-up probe
+# also prints the shell's start-up timeline.
 .PHONY: bench-startup bench-deeplink
 bench-startup: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-minimal-window
-	python3 bench/startup/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
+	python3 bench/startup/probe.py --build $(BUILD_DIR) --trace $(if $(RUNS),--runs $(RUNS))
 
 bench-deeplink: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-link-forwarder

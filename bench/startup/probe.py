@@ -13,7 +13,8 @@ turn about, N times each:
 and measures for every run:
 
 - the time from just before the exec to the arrival of the page's load report at the probe's
-  server, both on the probe's monotonic clock;
+  server, both on the probe's monotonic clock, and the CPU time the whole process tree used
+  until then (which, unlike the time, hardly depends on what else the machine runs);
 - the memory of the whole process tree (the program and all its descendants: WebKit's web and
   network processes and their sandbox), as the sum of PSS from /proc/<pid>/smaps_rollup, a
   few seconds after the load (USS alongside: unlike PSS it does not depend on what else on the
@@ -41,7 +42,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from probe_support import (Desktop, ProbePortal, idle_cpu, is_load_report,  # noqa: E402
                            load_average, load_probe_settings, median, percentile, print_table,
-                           read_startup_steps, run_quietly, stop_tree, tree_memory)
+                           read_startup_steps, run_quietly, stop_tree, tree_cpu_used,
+                           tree_memory)
 
 MIB = 1024.0
 CHEAPEST_DRAWING = {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
@@ -51,7 +53,7 @@ def is_page_request(method, target, body):
     return method == "GET" and target == "/"
 
 
-def one_run(name, program, desktop, portal, args, log_path):
+def one_run(name, program, desktop, portal, args, log_path, measure_rest=True):
     argv, extra_env = program
     env = dict(desktop.env, **extra_env)
     mark = portal.mark()
@@ -63,6 +65,7 @@ def one_run(name, program, desktop, portal, args, log_path):
                      else "still running")
             raise RuntimeError(f"{name}: no load report within {args.timeout:.0f} s ({state}); "
                                f"its output is in {log_path}")
+        startup_cpu = tree_cpu_used(proc.pid)
         request = portal.wait_for(is_page_request, mark, 0)
         time.sleep(args.settle)
         if proc.poll() is not None:
@@ -70,14 +73,14 @@ def one_run(name, program, desktop, portal, args, log_path):
                                f"its output is in {log_path}")
         memory = tree_memory(proc.pid)
         time.sleep(max(0.0, report[0] + args.rest - time.monotonic()))
-        idle = idle_cpu(proc.pid, args.idle)
+        idle = idle_cpu(proc.pid, args.idle) if measure_rest else float("nan")
     finally:
         stop_tree(proc)
     steps = [(step, at - started, cpu) for step, at, cpu in read_startup_steps(log_path)]
     probe_steps = [("the page's request reaches the probe", request[0] - started, None)
                    if request else None,
                    ("the load report reaches the probe", report[0] - started, None)]
-    return {"seconds": report[0] - started, "idle_cpu": idle,
+    return {"seconds": report[0] - started, "startup_cpu": startup_cpu, "idle_cpu": idle,
             "steps": steps + [s for s in probe_steps if s], **memory}
 
 
@@ -86,6 +89,7 @@ def summarise(samples):
     return {
         "ms": median([s["seconds"] * 1000 for s in samples]),
         "ms_p90": percentile([s["seconds"] * 1000 for s in samples], 0.9),
+        "cpu_ms": median([s["startup_cpu"] * 1000 for s in samples]),
         "pss": median([s["pss"] / MIB for s in samples]),
         "uss": median([s["uss"] / MIB for s in samples]),
         "idle_cpu": median([s["idle_cpu"] for s in samples]),
@@ -134,8 +138,10 @@ def main():
                         help="seconds between the load and the memory reading (default: 3)")
     parser.add_argument("--rest", type=float, default=10.0,
                         help="seconds from the load to the start of the CPU window (default: 10)")
-    parser.add_argument("--idle", type=float, default=5.0,
-                        help="seconds over which CPU at rest is measured (default: 5)")
+    parser.add_argument("--idle", type=float, default=20.0,
+                        help="seconds over which CPU at rest is measured (default: 20; the "
+                             "engine's own timers wake its processes every few seconds, not "
+                             "always at the same moment after the load)")
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds to wait for a load (default: 60)")
     parser.add_argument("--trace", action="store_true",
@@ -169,13 +175,15 @@ def main():
             order = names[shift:] + names[:shift]
             for name in order:
                 log_path = os.path.join(logs, f"{name}-{round_number + 1}.log")
-                sample = one_run(name, programs[name], desktop, portal, args, log_path)
                 counted = round_number >= args.warmup
+                sample = one_run(name, programs[name], desktop, portal, args, log_path,
+                                 measure_rest=counted)
                 if counted:
                     samples[name].append(sample)
                 label = (f"run {round_number - args.warmup + 1}" if counted
                          else f"warm-up {round_number + 1}")
                 print(f"  {label:<10} {name:<8} {sample['seconds'] * 1000:7.0f} ms"
+                      f" ({sample['startup_cpu'] * 1000:5.0f} ms CPU)"
                       f"  {sample['pss'] / MIB:6.1f} MiB PSS  {sample['uss'] / MIB:6.1f} MiB USS"
                       f"  {sample['idle_cpu']:5.2f} % CPU at rest", file=sys.stderr, flush=True)
                 time.sleep(0.3)
@@ -199,6 +207,7 @@ def main():
 
     add("exec to load, median", lambda f: f["ms"], "ms", 0)
     add("exec to load, p90", lambda f: f["ms_p90"], "ms", 0)
+    add("CPU of the tree until the load", lambda f: f["cpu_ms"], "ms", 0)
     add("PSS, process tree", lambda f: f["pss"], "MiB", 1)
     roles = set().union(*(f["roles"] for f in figures.values()))
     for role in sorted(roles, key=["ui", "web", "network", "gpu", "sandbox", "other"].index):

@@ -243,6 +243,12 @@ def _process_cpu_ns(pid):
     return {"process": ticks * 1_000_000_000 // os.sysconf("SC_CLK_TCK")}
 
 
+def tree_cpu_used(pid):
+    """The CPU time `pid` and its live descendants have used since they started, in s (utime +
+    stime from /proc/<pid>/stat: whole clock ticks, but with the threads that have ended)."""
+    return sum(_process_cpu_ns(member).get("process", 0) for member in process_tree(pid)) / 1e9
+
+
 def tree_cpu(pid):
     """The CPU time of every thread of `pid` and its descendants, in ns, by (pid, thread)."""
     return {(member, thread): ns for member in process_tree(pid)
