@@ -17,8 +17,8 @@ and measures for every run:
   until then (which, unlike the time, hardly depends on what else the machine runs);
 - the memory of the whole process tree (the program and all its descendants: WebKit's web and
   network processes and their sandbox), as the sum of PSS from /proc/<pid>/smaps_rollup, a
-  few seconds after the load (USS alongside: unlike PSS it does not depend on what else on the
-  machine maps the same libraries);
+  few seconds after the load and again at rest (USS alongside: unlike PSS it does not depend
+  on what else on the machine maps the same libraries);
 - the CPU the whole tree uses at rest, in per cent of one CPU, over a fixed window that starts
   a while after the load: for a few seconds after it, both the shell and the bare views still
   draw (the engine redraws the page while its overlay scrollbar fades), which is not rest.
@@ -73,6 +73,7 @@ def one_run(name, program, desktop, portal, args, log_path, measure_rest=True):
                                f"its output is in {log_path}")
         memory = tree_memory(proc.pid)
         time.sleep(max(0.0, report[0] + args.rest - time.monotonic()))
+        at_rest = tree_memory(proc.pid) if measure_rest else memory
         idle = idle_cpu(proc.pid, args.idle) if measure_rest else float("nan")
     finally:
         stop_tree(proc)
@@ -80,7 +81,9 @@ def one_run(name, program, desktop, portal, args, log_path, measure_rest=True):
     probe_steps = [("the page's request reaches the probe", request[0] - started, None)
                    if request else None,
                    ("the load report reaches the probe", report[0] - started, None)]
-    return {"seconds": report[0] - started, "startup_cpu": startup_cpu, "idle_cpu": idle,
+    return {"seconds": report[0] - started, "startup_cpu": startup_cpu["total"],
+            "startup_cpu_roles": startup_cpu["roles"], "idle_cpu": idle,
+            "at_rest": at_rest,
             "steps": steps + [s for s in probe_steps if s], **memory}
 
 
@@ -90,8 +93,14 @@ def summarise(samples):
         "ms": median([s["seconds"] * 1000 for s in samples]),
         "ms_p90": percentile([s["seconds"] * 1000 for s in samples], 0.9),
         "cpu_ms": median([s["startup_cpu"] * 1000 for s in samples]),
+        "cpu_roles": {role: median([s["startup_cpu_roles"].get(role, 0) * 1000 for s in samples])
+                      for role in {role for s in samples for role in s["startup_cpu_roles"]}},
         "pss": median([s["pss"] / MIB for s in samples]),
         "uss": median([s["uss"] / MIB for s in samples]),
+        "pss_rest": median([s["at_rest"]["pss"] / MIB for s in samples]),
+        "uss_rest": median([s["at_rest"]["uss"] / MIB for s in samples]),
+        "roles_rest": {role: median([s["at_rest"]["roles"].get(role, {}).get("pss", 0) / MIB
+                                     for s in samples]) for role in roles},
         "idle_cpu": median([s["idle_cpu"] for s in samples]),
         "processes": median([sum(r["count"] for r in s["roles"].values()) for s in samples]),
         "roles": {role: median([s["roles"].get(role, {}).get("pss", 0) / MIB for s in samples])
@@ -197,8 +206,8 @@ def main():
 
     rows = []
 
-    def add(label, key_or_values, unit, digits):
-        a, b, c = (key_or_values(f) for f in (shell, bare, cheap))
+    def add(label, value, unit, digits):
+        a, b, c = (value(f) for f in (shell, bare, cheap))
 
         def ratio(x, y):
             return f"{x / y:.2f}" if y else "-"
@@ -208,16 +217,24 @@ def main():
     add("exec to load, median", lambda f: f["ms"], "ms", 0)
     add("exec to load, p90", lambda f: f["ms_p90"], "ms", 0)
     add("CPU of the tree until the load", lambda f: f["cpu_ms"], "ms", 0)
+    roles = set().union(*(f["cpu_roles"] for f in figures.values()))
+    order = ["ui", "web", "network", "gpu", "sandbox", "other"]
+    for role in sorted(roles, key=order.index):
+        add(f"  {role} process(es)", lambda f, role=role: f["cpu_roles"].get(role, 0), "ms", 0)
     add("PSS, process tree", lambda f: f["pss"], "MiB", 1)
     roles = set().union(*(f["roles"] for f in figures.values()))
-    for role in sorted(roles, key=["ui", "web", "network", "gpu", "sandbox", "other"].index):
+    for role in sorted(roles, key=order.index):
         add(f"  {role} process(es)", lambda f, role=role: f["roles"].get(role, 0), "MiB", 1)
     add("USS, process tree", lambda f: f["uss"], "MiB", 1)
+    add(f"PSS at rest ({args.rest:g} s), process tree", lambda f: f["pss_rest"], "MiB", 1)
+    for role in ("ui", "web"):
+        add(f"  {role} process(es)", lambda f, role=role: f["roles_rest"].get(role, 0), "MiB", 1)
+    add(f"USS at rest ({args.rest:g} s), process tree", lambda f: f["uss_rest"], "MiB", 1)
     add(f"CPU at rest, {args.idle:g} s", lambda f: f["idle_cpu"], "%", 2)
     add("processes", lambda f: f["processes"], "", 0)
 
     print(f"\nStart-up, memory and CPU at rest, {args.runs} runs each (medians; memory "
-          f"{args.settle:g} s after the load, CPU from {args.rest:g} to "
+          f"{args.settle:g} s and {args.rest:g} s after the load, CPU from {args.rest:g} to "
           f"{args.rest + args.idle:g} s after it), Xvfb + openbox; "
           f"load average {load_before} before, {load_after} after")
     print_table(("", "shell", "bare", "bare-cpu", "shell/bare-cpu", "shell/bare"), rows)

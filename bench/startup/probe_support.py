@@ -244,9 +244,16 @@ def _process_cpu_ns(pid):
 
 
 def tree_cpu_used(pid):
-    """The CPU time `pid` and its live descendants have used since they started, in s (utime +
-    stime from /proc/<pid>/stat: whole clock ticks, but with the threads that have ended)."""
-    return sum(_process_cpu_ns(member).get("process", 0) for member in process_tree(pid)) / 1e9
+    """The CPU time `pid` and its live descendants have used since they started, in s, in all
+    and per role as tree_memory names them (utime + stime from /proc/<pid>/stat: whole clock
+    ticks, but with the threads that have ended)."""
+    summary = {"total": 0.0, "roles": {}}
+    for member in process_tree(pid):
+        used = _process_cpu_ns(member).get("process", 0) / 1e9
+        role = "ui" if member == pid else (role_of(process_name(member)) or "other")
+        summary["roles"][role] = summary["roles"].get(role, 0.0) + used
+        summary["total"] += used
+    return summary
 
 
 def tree_cpu(pid):
