@@ -2,8 +2,8 @@
 // parsed, the font configuration read from XML, the first frames' image buffers (big enough
 // that, once one is freed, the allocator raises its threshold for mapping such buffers apart, so
 // the later ones come from the heap). The allocator keeps what was freed in the middle of its
-// heap resident, for reuse that does not come: about 5 MiB of the UI process's 12 MiB heap
-// under Xvfb. Once the first page is in and the window has stopped drawing it (the engine
+// heap resident, for reuse that does not come: 5 to 12 MiB of the UI process's 12 to 20 MiB
+// heap under Xvfb. Once the first page is in and the window has stopped drawing it (the engine
 // redraws for a few seconds after the load while its overlay scrollbar shows and fades),
 // malloc_trim hands the free pages back, once. It takes 3–4 ms of CPU; nothing is drawn
 // differently.
