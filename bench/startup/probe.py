@@ -17,8 +17,9 @@ and measures for every run:
   until then (which, unlike the time, hardly depends on what else the machine runs);
 - the memory of the whole process tree (the program and all its descendants: WebKit's web and
   network processes and their sandbox), as the sum of PSS from /proc/<pid>/smaps_rollup, a
-  few seconds after the load and again at rest (USS alongside: unlike PSS it does not depend
-  on what else on the machine maps the same libraries);
+  few seconds after the load and again at rest, with USS, RSS and anonymous memory alongside
+  (PSS and USS move with what else on the machine maps the same libraries, RSS and anonymous
+  memory do not);
 - the CPU the whole tree uses at rest, in per cent of one CPU, over a fixed window that starts
   a while after the load: for a few seconds after it, both the shell and the bare views still
   draw (the engine redraws the page while its overlay scrollbar fades), which is not rest.
@@ -96,9 +97,9 @@ def summarise(samples):
         "cpu_roles": {role: median([s["startup_cpu_roles"].get(role, 0) * 1000 for s in samples])
                       for role in {role for s in samples for role in s["startup_cpu_roles"]}},
         "pss": median([s["pss"] / MIB for s in samples]),
-        "uss": median([s["uss"] / MIB for s in samples]),
-        "pss_rest": median([s["at_rest"]["pss"] / MIB for s in samples]),
-        "uss_rest": median([s["at_rest"]["uss"] / MIB for s in samples]),
+        **{kind: median([s[kind] / MIB for s in samples]) for kind in ("uss", "rss", "anon")},
+        **{f"{kind}_rest": median([s["at_rest"][kind] / MIB for s in samples])
+           for kind in ("pss", "uss", "rss", "anon")},
         "roles_rest": {role: median([s["at_rest"]["roles"].get(role, {}).get("pss", 0) / MIB
                                      for s in samples]) for role in roles},
         "idle_cpu": median([s["idle_cpu"] for s in samples]),
@@ -226,10 +227,14 @@ def main():
     for role in sorted(roles, key=order.index):
         add(f"  {role} process(es)", lambda f, role=role: f["roles"].get(role, 0), "MiB", 1)
     add("USS, process tree", lambda f: f["uss"], "MiB", 1)
+    add("RSS, process tree", lambda f: f["rss"], "MiB", 1)
+    add("anonymous, process tree", lambda f: f["anon"], "MiB", 1)
     add(f"PSS at rest ({args.rest:g} s), process tree", lambda f: f["pss_rest"], "MiB", 1)
     for role in ("ui", "web"):
         add(f"  {role} process(es)", lambda f, role=role: f["roles_rest"].get(role, 0), "MiB", 1)
     add(f"USS at rest ({args.rest:g} s), process tree", lambda f: f["uss_rest"], "MiB", 1)
+    add(f"RSS at rest ({args.rest:g} s), process tree", lambda f: f["rss_rest"], "MiB", 1)
+    add(f"anonymous at rest ({args.rest:g} s), process tree", lambda f: f["anon_rest"], "MiB", 1)
     add(f"CPU at rest, {args.idle:g} s", lambda f: f["idle_cpu"], "%", 2)
     add("processes", lambda f: f["processes"], "", 0)
 

@@ -169,8 +169,16 @@ def process_name(pid):
         return "?"
 
 
+# What tree_memory sums. PSS and USS move with what else on the machine maps the same
+# libraries (a page shared with another program's process is no longer private, and its PSS
+# share shrinks); RSS and anonymous memory (heap, stacks, JIT code) do not, which makes them
+# the steadier figures for comparing two programs on a machine where other work runs.
+MEMORY_KINDS = ("pss", "uss", "rss", "anon")
+
+
 def memory_of(pid):
-    """(PSS, USS) of one process in KiB from /proc/<pid>/smaps_rollup; None once it is gone."""
+    """PSS, USS, RSS and anonymous memory of one process in KiB from /proc/<pid>/smaps_rollup,
+    in the order of MEMORY_KINDS; None once it is gone."""
     values = {}
     try:
         with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
@@ -180,7 +188,8 @@ def memory_of(pid):
                     values[parts[0][:-1]] = int(parts[1])
     except OSError:
         return None
-    return values.get("Pss", 0), values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
+    return (values.get("Pss", 0), values.get("Private_Clean", 0) + values.get("Private_Dirty", 0),
+            values.get("Rss", 0), values.get("Anonymous", 0))
 
 
 def role_of(name):
@@ -197,20 +206,21 @@ def role_of(name):
 
 
 def tree_memory(pid):
-    """The memory of `pid` and its descendants: totals and per role (ui, web, network, gpu,
-    sandbox, other), in KiB, with the number of processes per role."""
-    summary = {"pss": 0, "uss": 0, "roles": {}}
+    """The memory of `pid` and its descendants (each of MEMORY_KINDS): totals and per role (ui,
+    web, network, gpu, sandbox, other), in KiB, with the number of processes per role."""
+    summary = {kind: 0 for kind in MEMORY_KINDS}
+    summary["roles"] = {}
     for member in process_tree(pid):
         memory = memory_of(member)
         if memory is None:
             continue
         role = "ui" if member == pid else (role_of(process_name(member)) or "other")
-        entry = summary["roles"].setdefault(role, {"pss": 0, "uss": 0, "count": 0})
-        entry["pss"] += memory[0]
-        entry["uss"] += memory[1]
+        entry = summary["roles"].setdefault(role, {**{kind: 0 for kind in MEMORY_KINDS},
+                                                   "count": 0})
+        for kind, value in zip(MEMORY_KINDS, memory):
+            entry[kind] += value
+            summary[kind] += value
         entry["count"] += 1
-        summary["pss"] += memory[0]
-        summary["uss"] += memory[1]
     return summary
 
 
