@@ -1,17 +1,11 @@
 #include "routing/navigation_policy.hpp"
 
+#include "routing/schemes.hpp"
+
 namespace keluna {
 namespace {
 
 constexpr std::string_view kAuthorizePathPrefix = "/auth/v1/authorize";
-
-// Navigations of these schemes leave the window for the system's handlers. Narrower than the
-// opener's list (which is what may be handed over at all): web addresses leave the window
-// only when they are sign-in pages, and "facetime-audio" is not among the schemes a
-// navigation sends away.
-bool is_communication_scheme(std::string_view scheme) {
-    return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "facetime";
-}
 
 bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
     if (host == hosts.apple || host == hosts.google) {
@@ -26,10 +20,10 @@ bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
 
 NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts) {
     const std::string_view scheme = target.scheme();
-    if (is_communication_scheme(scheme)) {
+    if (leaves_window(scheme)) {
         return NavigationRoute::open_externally;
     }
-    if (scheme == "http" || scheme == "https") {
+    if (is_web_scheme(scheme)) {
         if (is_sign_in_host(target.host().value_or(""), hosts) ||
             target.pathname().starts_with(kAuthorizePathPrefix)) {
             return NavigationRoute::open_externally;
@@ -49,7 +43,7 @@ bool may_hand_over(const shell::NavigationRequest& request) {
     if (request.redirect) {
         return request.frame == NavigationFrame::main;
     }
-    return !is_communication_scheme(request.target.scheme());
+    return !leaves_window(request.target.scheme());
 }
 
 bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config,

@@ -21,12 +21,6 @@ struct Launcher {
     std::vector<std::string> arguments;  // before the URL
 };
 
-// Whether a URL of this scheme may be handed to the system: only what a browser or a
-// communication handler should get from web content. A page must not make the system open a
-// local file or start another application through its scheme, and never this application:
-// its sign-in results arrive only from outside.
-[[nodiscard]] bool is_handed_to_system(std::string_view scheme);
-
 // The external opener. Launches run while the event loop goes on, one at a time in the order
 // asked and within the limits of LaunchQueue; a failure is written as one line naming the URL
 // without its secrets (user info, query, fragment). mailto: links lose their attachments.

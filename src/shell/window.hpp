@@ -22,17 +22,10 @@ struct LogicalSize {
     int height = 0;
 };
 
-// What a page asked for when it requested a new window. The handler may ignore all of it.
-struct NewWindowFeatures {
-    std::optional<int> x;
-    std::optional<int> y;
-    std::optional<int> width;
-    std::optional<int> height;
-};
-
+// What becomes of a page's request for a new window. This shell opens no window of its own,
+// so there is one answer: no window, and window.open gives null.
 enum class NewWindowAnswer {
-    allow,  // the shell opens a window of its own
-    deny,   // no window, and window.open gives null
+    deny,
 };
 
 // Which frame a navigation is for, as far as the engine tells.
@@ -53,7 +46,7 @@ struct NavigationRequest {
 // Hooks are callables that the set-up step binds to the configuration they need: they hold
 // immutable copies of it and no other state.
 using NavigationHook = std::function<bool(const NavigationRequest& request)>;
-using NewWindowHook = std::function<NewWindowAnswer(url::Url target, NewWindowFeatures features)>;
+using NewWindowHook = std::function<NewWindowAnswer(url::Url target)>;
 
 struct PageScript {
     std::string source;

@@ -32,8 +32,8 @@ shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& rout
     window.navigation_hook = [routing, opener](const shell::NavigationRequest& request) {
         return allow_navigation(request, routing, *opener);
     };
-    window.new_window_hook = [opener](url::Url target, shell::NewWindowFeatures features) {
-        return handle_new_window(std::move(target), features, *opener);
+    window.new_window_hook = [opener](url::Url target) {
+        return handle_new_window(std::move(target), *opener);
     };
 
     auto built = app->build_window(std::move(window));

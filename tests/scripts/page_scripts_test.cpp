@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "routing/schemes.hpp"
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/links/link_opener_script.hpp"
@@ -42,7 +43,7 @@ TEST(PageScripts, EveryScriptParses) {
     } scripts[] = {
         {"bridge_world.js", std::string(shell::bridge::bridge_world_script())},
         {"page_entry.js", std::string(shell::bridge::page_entry_script())},
-        {"link_opener.js", std::string(shell::links::link_opener_script())},
+        {"link_opener.js", shell::links::link_opener_script(new_window_link_protocols())},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
     for (const auto& script : scripts) {
@@ -115,6 +116,64 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
                                         std::string(adder->name) + "\")"),
                   expected)
             << request.name;
+    }
+}
+
+// Just enough of a window for the link-opening script: its click listener, and the new windows
+// it asks for in `opened`.
+constexpr const char* kStandInWindow = R"js(
+var listeners = [];
+var opened = [];
+var window = { addEventListener: (type, l) => listeners.push(l),
+               open: function (...args) { opened.push(args); return null; } };
+var document = { baseURI: "https://keluna.solvanta.com/page" };
+// Absolute addresses only, which is all the cases use.
+class URL {
+  constructor(href) {
+    const scheme = /^[a-z][a-z0-9+.-]*:/i.exec(href);
+    if (scheme === null) throw new TypeError("not a URL");
+    this.href = href;
+    this.protocol = scheme[0].toLowerCase();
+  }
+}
+function click(href, target, ctrlKey) {
+  let prevented = false;
+  const event = { button: 0, defaultPrevented: false, metaKey: false, altKey: false, shiftKey: false,
+                  ctrlKey, preventDefault: () => { prevented = true; },
+                  composedPath: () => [{ nodeName: "a", href, target }] };
+  opened = [];
+  for (const l of listeners) l(event);
+  return JSON.stringify({ prevented, opened });
+}
+)js";
+
+TEST(PageScripts, TheLinkOpenerSendsTheTablesProtocolsToANewWindow) {
+    const std::vector<std::string> handled = new_window_link_protocols();
+    const struct {
+        const char* protocol;
+        const char* href;
+    } links[] = {{"https:", "https://keluna.solvanta.com/terms"},
+                 {"http:", "http://keluna.solvanta.com/invoice"},
+                 {"mailto:", "mailto:desk@keluna.example"},
+                 {"tel:", "tel:+49301"},
+                 {"sms:", "sms:+49301"},
+                 {"javascript:", "javascript:void 0"},
+                 {"file:", "file:///etc/passwd"}};
+    for (const auto& link : links) {
+        g_autoptr(JSCContext) context = jsc_context_new();
+        ASSERT_EQ(evaluate(context, kStandInWindow), "undefined");
+        ASSERT_EQ(evaluate(context, shell::links::link_opener_script(handled)), "undefined");
+        const bool sent = std::find(handled.begin(), handled.end(), link.protocol) != handled.end();
+        const std::string opened = std::string(R"({"prevented":true,"opened":[[")") + link.href +
+                                   R"(","_blank","noopener"]]})";
+        const std::string left = R"({"prevented":false,"opened":[]})";
+        const std::string href = std::string("\"") + link.href + "\"";
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"_blank\", false)"), sent ? opened : left)
+            << link.href;
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"\", true)"), sent ? opened : left)
+            << link.href;
+        // A plain click on a link in the window is the web view's to follow.
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"\", false)"), left) << link.href;
     }
 }
 

@@ -80,7 +80,7 @@ TEST(SetUp, BindsTheHooksAndTheSignInReturnToValues) {
     EXPECT_FALSE(allow(shell::NavigationRequest{mail, true}));
     EXPECT_FALSE(allow(shell::NavigationRequest{sign_in}));
     ASSERT_TRUE(app->window->new_window_hook);
-    EXPECT_EQ(app->window->new_window_hook(page, {}), shell::NewWindowAnswer::deny);
+    EXPECT_EQ(app->window->new_window_hook(page), shell::NewWindowAnswer::deny);
     // The launches go one at a time: the first has not ended, so the others wait.
     EXPECT_EQ(app->processes_.started, std::vector<std::string>{"mailto:desk@solvanta.com"});
 

@@ -54,8 +54,16 @@ ShellApp::~ShellApp() {
 }
 
 Status ShellApp::initialise() {
+    // What this backend does not carry out must not be asked of it silently.
+    if (settings_.content_security_policy) {
+        return Error{"this shell applies no content security policy of its own"};
+    }
+    if (settings_.global_script_interface) {
+        return Error{"this shell has no global script interface: pages use the script bridge"};
+    }
     if (parts_.link_opener) {
-        facility_scripts_.push_back(PageScript{std::string(links::link_opener_script()), true});
+        facility_scripts_.push_back(PageScript{
+            links::link_opener_script(settings_.link_opener.new_window_protocols), true});
     }
     if (parts_.deep_link) {
         // The facility reads its settings here: the schemes the system delivers to us.

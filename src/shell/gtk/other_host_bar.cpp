@@ -73,7 +73,7 @@ void on_open_in_browser(GtkButton*, gpointer bar_pointer) {
         auto page = url::parse(uri != nullptr ? uri : "");
         if (page && bar.record->new_window_hook != nullptr) {
             // The same road as a page's request for a new window: the external opener.
-            (void)bar.record->new_window_hook(std::move(*page), NewWindowFeatures{});
+            (void)bar.record->new_window_hook(std::move(*page));
         }
     });
 }

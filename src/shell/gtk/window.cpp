@@ -90,7 +90,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer re
         }
         // The shell opens no window of its own here, so an answer to allow one also ends with
         // no window; the program always denies.
-        (void)record->new_window_hook(std::move(*target), NewWindowFeatures{});
+        (void)record->new_window_hook(std::move(*target));
     });
     // No view: the window is denied and window.open gives null.
     return nullptr;
