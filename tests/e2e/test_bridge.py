@@ -4,7 +4,7 @@ page is refused, and what the link-opening facility's page script does."""
 import time
 import unittest
 
-from harness import PORT, ShellTestCase
+from harness import PORT, PORTAL, ShellTestCase
 
 
 class Bridge(ShellTestCase):
@@ -66,19 +66,20 @@ class Bridge(ShellTestCase):
         self.assertEqual(tries["parentDocument"], "SecurityError")
         self.assertFalse(tries["answered"])
 
-    def test_a_portal_link_aimed_at_a_new_window_opens_nothing(self):
-        # The link-opening facility's script takes the click and asks the shell to open the
-        # URL; that request is refused, so nothing opens anywhere.
+    def test_a_portal_link_aimed_at_a_new_window_opens_in_the_browser(self):
+        # The link-opening facility's script turns the click into the page's request for a new
+        # window, which the shell hands to the opener: the browser opens it, once, and the
+        # window stays on its page.
         shell = self.start_shell(page="/bridge.html")
         self.portal.wait_report("bridge")
         shell.click(self.portal, 60, 40)
+        self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/bridge.html?blank"]])
         time.sleep(1.5)
-        self.assertEqual(shell.launches(), [])
+        self.assertEqual(len(shell.launches()), 1)
         self.assertNotIn("/bridge.html?blank", self.portal.paths())
         windows = self.desktop.xdotool("search", "--onlyvisible", "--pid", str(shell.proc.pid))
         self.assertEqual(len(windows.split()), 1)
         self.assertEqual(len(self.portal.find_reports("load", page="/bridge.html")), 1)
-
 
 if __name__ == "__main__":
     unittest.main()

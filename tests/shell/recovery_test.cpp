@@ -2,9 +2,11 @@
 // asked again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "shell/features/recovery.hpp"
+#include "shell/text/message_text.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell {
@@ -70,7 +72,7 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
     };
     for (const auto& c : cases) {
         const url::Url address = parsed(c.address);
-        EXPECT_EQ(features::displayed_address(address), c.shown) << c.address;
+        EXPECT_EQ(text::url_for_message(address), c.shown) << c.address;
         const std::string html =
             features::error_page_html("KELUNA", features::LoadFailure::timed_out, address);
         const std::string text = shown_text(html);
@@ -85,6 +87,18 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
         EXPECT_EQ(features::failure_message(features::LoadFailure::timed_out, address),
                   std::string("could not load ") + c.shown + ": timed out");
     }
+}
+
+TEST(ErrorPage, TheFailureLineNamesALongAddressInAtMostTheMessageLimit) {
+    const url::Url address = parsed("https://portal.example/" + std::string(70000, 'p'));
+    const std::string line = features::failure_message(features::LoadFailure::timed_out, address);
+    const std::string shown = text::url_for_message(address);
+    EXPECT_EQ(line, "could not load " + shown + ": timed out");
+    EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << "cut with an ellipsis";
+    const auto characters = std::count_if(shown.begin(), shown.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_EQ(static_cast<std::size_t>(characters), text::kMessageTextLimit);
 }
 
 TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {

@@ -5,10 +5,15 @@
 #include <algorithm>
 
 #include "shell/bridge/page_scripts.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/icon.hpp"
+#include "shell/gtk/menu.hpp"
 #include "shell/gtk/module.hpp"
 #include "shell/gtk/open_bounds.hpp"
+#include "shell/gtk/processes.hpp"
+#include "shell/gtk/website_data.hpp"
 #include "shell/links/carry_out.hpp"
 #include "shell/links/delivery_bounds.hpp"
 #include "shell/links/link_opener_script.hpp"
@@ -42,16 +47,10 @@ ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::strin
     : parts_(parts),
       arguments_(std::move(arguments)),
       settings_(std::move(context.settings)),
-      package_(std::move(context.package_info)) {}
+      package_(std::move(context.package_info)),
+      processes_(make_main_loop_processes()) {}
 
-ShellApp::~ShellApp() {
-    if (application_) {
-        g_signal_handlers_disconnect_by_data(application_.get(), this);
-    }
-    if (network_session_) {
-        g_signal_handlers_disconnect_by_data(network_session_.get(), this);
-    }
-}
+ShellApp::~ShellApp() = default;
 
 Status ShellApp::initialise() {
     // What this backend does not carry out must not be asked of it silently.
@@ -91,9 +90,9 @@ Status ShellApp::initialise() {
     if (!application_) {
         return Error{"the application could not be created"};
     }
-    g_signal_connect(application_.get(), "startup", G_CALLBACK(&ShellApp::on_startup), this);
-    g_signal_connect(application_.get(), "activate", G_CALLBACK(&ShellApp::on_activate), this);
-    g_signal_connect(application_.get(), "open", G_CALLBACK(&ShellApp::on_open), this);
+    connections_.connect(application_.get(), "startup", G_CALLBACK(&ShellApp::on_startup), this);
+    connections_.connect(application_.get(), "activate", G_CALLBACK(&ShellApp::on_activate), this);
+    connections_.connect(application_.get(), "open", G_CALLBACK(&ShellApp::on_open), this);
     return {};
 }
 
@@ -156,7 +155,7 @@ void ShellApp::on_activate(GApplication*, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
     guarded("bringing the window forward", [&] {
         if (!self->windows_.empty()) {
-            gtk_window_present(self->windows_.front()->window.get());
+            gtk_window_present(self->windows_.all().front()->gtk_window());
         }
     });
 }
@@ -188,37 +187,46 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 }
 
 Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription description) {
-    auto record = create_window(*this, std::move(description), facility_scripts_);
-    if (!record) {
-        return record.error();
+    if (windows_.find(description.label)) {
+        return Error{"there is a window labelled \"" + description.label + "\" already"};
     }
-    gtk_window_set_application(record.value()->window.get(), application_.get());
+    auto window = ShellWindow::create(*this, std::move(description), facility_scripts_);
+    gtk_window_set_application(window->gtk_window(), application_.get());
     if (settings_.default_window_icon) {
-        set_window_icon(record.value()->window.get(), *settings_.default_window_icon);
+        set_window_icon(window->gtk_window(), *settings_.default_window_icon);
     }
-    windows_.push_back(record.value());
-    gtk_window_present(record.value()->window.get());
-    return make_window_handle(record.value());
+    windows_.add(window);
+    gtk_window_present(window->gtk_window());
+    return make_window_handle(window);
 }
 
 std::unique_ptr<Window> ShellApp::find_window(std::string_view label) {
-    for (const auto& record : windows_) {
-        if (record->label == label) {
-            return make_window_handle(record);
-        }
-    }
-    return nullptr;
+    auto window = windows_.find(label);
+    return window ? make_window_handle(window) : nullptr;
 }
 
 WebKitNetworkSession* ShellApp::network_session() {
     if (!network_session_) {
         network_session_ = create_network_session(settings_);
+        // Downloads start in the session; the window whose web view started one decides on it.
+        connections_.connect(network_session_.get(), "download-started",
+                             G_CALLBACK(&ShellApp::on_download_started), this);
     }
     return network_session_.get();
 }
 
-void ShellApp::forget_window(const WindowRecord* record) {
-    std::erase_if(windows_, [record](const auto& r) { return r.get() == record; });
+void ShellApp::on_download_started(WebKitNetworkSession*, WebKitDownload* download,
+                                   gpointer self_pointer) {
+    guarded("starting a download", [&] {
+        auto* self = static_cast<ShellApp*>(self_pointer);
+        WebKitWebView* view = webkit_download_get_web_view(download);
+        auto window = view != nullptr ? self->windows_.holding(view) : nullptr;
+        if (!window) {
+            Downloads::refuse(download, "it does not belong to a window");
+            return;
+        }
+        window->downloads().start(download);
+    });
 }
 
 Result<DeepLinks*> ShellApp::deep_links() {

@@ -1,12 +1,12 @@
-// The application menu: the standard menus and items, their actions on the window and its web
-// view, and the platform's usual accelerators. The menus, the window's own actions and the
-// keys are tables; the features of the window add their actions themselves (each in its file).
+// The application menu: the standard menus and items, the application's own actions, and the
+// platform's usual accelerators. The menus and the keys are tables; the window's actions are
+// its features' (window_commands.cpp and the others, each in its file).
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/menu.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -75,60 +75,6 @@ GMenuItem* menu_item(const Item& item, const std::string& name) {
         g_menu_item_set_attribute(entry, "accel", "s", item.keys[0]);
     }
     return entry;
-}
-
-// The editing items' commands for the engine, by action name.
-constexpr std::pair<std::string_view, const char*> kEditingCommands[] = {
-    {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
-    {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
-    {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-};
-
-// The one callback of every editing item: the action's name picks the engine's command.
-void on_editing(GSimpleAction* action, GVariant*, gpointer record) {
-    guarded("running an editing command", [&] {
-        const std::string_view name = g_action_get_name(G_ACTION(action));
-        for (const auto& [item, command] : kEditingCommands) {
-            if (item == name) {
-                webkit_web_view_execute_editing_command(
-                    static_cast<WindowRecord*>(record)->view.get(), command);
-            }
-        }
-    });
-}
-
-GtkWindow* window_of(gpointer record) {
-    return static_cast<WindowRecord*>(record)->window.get();
-}
-
-void on_close(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("closing the window", [&] { gtk_window_close(window_of(record)); });
-}
-
-void on_minimize(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("minimising the window", [&] { gtk_window_minimize(window_of(record)); });
-}
-
-void on_toggle_fullscreen(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("toggling full screen", [&] {
-        GtkWindow* window = window_of(record);
-        if (gtk_window_is_fullscreen(window)) {
-            gtk_window_unfullscreen(window);
-        } else {
-            gtk_window_fullscreen(window);
-        }
-    });
-}
-
-void on_zoom_window(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("zooming the window", [&] {
-        GtkWindow* window = window_of(record);
-        if (gtk_window_is_maximized(window)) {
-            gtk_window_unmaximize(window);
-        } else {
-            gtk_window_maximize(window);
-        }
-    });
 }
 
 // What the application actions need: the application itself and the about dialog's fields.
@@ -230,23 +176,6 @@ void install_app_actions(GtkApplication* application, const Settings& settings,
     for (const Item& item : kUnlistedKeys) {
         bind(item);
     }
-}
-
-void install_window_actions(WindowRecord& record) {
-    const GActionEntry entries[] = {
-        {"close", on_close, nullptr, nullptr, nullptr, {}},
-        {"undo", on_editing, nullptr, nullptr, nullptr, {}},
-        {"redo", on_editing, nullptr, nullptr, nullptr, {}},
-        {"cut", on_editing, nullptr, nullptr, nullptr, {}},
-        {"copy", on_editing, nullptr, nullptr, nullptr, {}},
-        {"paste", on_editing, nullptr, nullptr, nullptr, {}},
-        {"select-all", on_editing, nullptr, nullptr, nullptr, {}},
-        {"toggle-fullscreen", on_toggle_fullscreen, nullptr, nullptr, nullptr, {}},
-        {"minimize", on_minimize, nullptr, nullptr, nullptr, {}},
-        {"zoom", on_zoom_window, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(record.actions.get()), entries,
-                                    G_N_ELEMENTS(entries), &record);
 }
 
 }  // namespace keluna::shell::gtk

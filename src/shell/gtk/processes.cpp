@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include <glib.h>
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+
+#include "shell/gtk/processes.hpp"
 #include "shell/system/spawn.hpp"
 
 namespace keluna::shell::gtk {

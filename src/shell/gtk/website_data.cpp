@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

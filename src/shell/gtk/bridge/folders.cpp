@@ -1,5 +1,5 @@
 // The system's folders for the bridge's paths.* requests, as GLib names them for this user.
-#include "shell/gtk/bridge_engine.hpp"
+#include "shell/gtk/bridge/engine.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/gtk/bridge_x11.hpp"
+#include "shell/gtk/bridge/x11.hpp"
 
 #include <gdk/x11/gdkx.h>
 

@@ -1,10 +1,12 @@
 // The engine of one bridge request: which window a request names, and carrying events into the
 // sender's page.
-#include "shell/gtk/bridge_engine.hpp"
+#include "shell/gtk/bridge/engine.hpp"
+
+#include "shell/gtk/app.hpp"
 
 namespace keluna::shell::gtk {
 
-Result<std::shared_ptr<WindowRecord>> GtkEngine::target(const Arguments& args) const {
+Result<std::shared_ptr<ShellWindow>> GtkEngine::target(const Arguments& args) const {
     auto label = args.optional_string("label");
     if (!label) {
         return label.error();
@@ -12,20 +14,18 @@ Result<std::shared_ptr<WindowRecord>> GtkEngine::target(const Arguments& args) c
     if (!label.value()) {
         return sender_;
     }
-    for (const auto& record : app_.window_records()) {
-        if (record->label == *label.value()) {
-            return record;
-        }
+    if (auto window = app_.windows().find(*label.value())) {
+        return window;
     }
     return Error{"there is no window labelled \"" + *label.value() + "\""};
 }
 
 EventHandler GtkEngine::delivery(const std::string& document, bridge::ListenerId id,
                                  const std::string& event) {
-    return [record = std::weak_ptr<WindowRecord>(sender_), world = world_, document, id,
+    return [window = std::weak_ptr<ShellWindow>(sender_), world = world_, document, id,
             event](std::string_view payload) {
-        const auto live = record.lock();
-        if (!live || !live->view) {
+        const auto live = window.lock();
+        if (!live) {
             return;
         }
         const std::string detail = bridge::event_detail(id, event, payload);
@@ -35,7 +35,7 @@ EventHandler GtkEngine::delivery(const std::string& document, bridge::ListenerId
                               g_variant_new_string(document.c_str()));
         g_variant_builder_add(&arguments, "{sv}", "detail", g_variant_new_string(detail.c_str()));
         webkit_web_view_call_async_javascript_function(
-            live->view.get(), "__kelunaBridgeDeliver(document, detail);", -1,
+            live->view(), "__kelunaBridgeDeliver(document, detail);", -1,
             g_variant_builder_end(&arguments), world.c_str(), nullptr, nullptr, nullptr, nullptr);
     };
 }

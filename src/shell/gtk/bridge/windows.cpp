@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/gtk/bridge_engine.hpp"
-#include "shell/gtk/bridge_x11.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/x11.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -20,8 +21,8 @@ int scale_of(GtkWindow* window) {
     return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
 }
 
-GdkDisplay* display_of(const WindowRecord& record) {
-    return gtk_widget_get_display(GTK_WIDGET(record.window.get()));
+GdkDisplay* display_of(const ShellWindow& window) {
+    return gtk_widget_get_display(GTK_WIDGET(window.gtk_window()));
 }
 
 Json monitor_json(GdkMonitor* monitor) {
@@ -120,78 +121,78 @@ Result<Json> outer_of(GtkWindow* window, bool position) {
 
 Result<Json> GtkEngine::window_list(const Arguments&) {
     Json labels = Json::array();
-    for (const auto& record : app_.window_records()) {
-        labels.push_back(record->label);
+    for (const auto& window : app_.windows().all()) {
+        labels.push_back(window->label());
     }
     return labels;
 }
 
 Result<Json> GtkEngine::scale_factor(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) { return Json(scale_of(r.window.get())); });
+    return on_target(args, [](ShellWindow& r) { return Json(scale_of(r.gtk_window())); });
 }
 
 Result<Json> GtkEngine::inner_position(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return inner_position_of(r.window.get(), GTK_WIDGET(r.view.get()));
+    return on_target(args, [](ShellWindow& r) {
+        return inner_position_of(r.gtk_window(), GTK_WIDGET(r.view()));
     });
 }
 
 Result<Json> GtkEngine::outer_position(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) { return outer_of(r.window.get(), true); });
+    return on_target(args, [](ShellWindow& r) { return outer_of(r.gtk_window(), true); });
 }
 
 Result<Json> GtkEngine::inner_size(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        GtkWidget* view = GTK_WIDGET(r.view.get());
+    return on_target(args, [](ShellWindow& r) {
+        GtkWidget* view = GTK_WIDGET(r.view());
         return json_size(gtk_widget_get_width(view), gtk_widget_get_height(view));
     });
 }
 
 Result<Json> GtkEngine::outer_size(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) { return outer_of(r.window.get(), false); });
+    return on_target(args, [](ShellWindow& r) { return outer_of(r.gtk_window(), false); });
 }
 
 Result<Json> GtkEngine::title(const Arguments& args) {
     return on_target(
-        args, [](WindowRecord& r) { return text_or_null(gtk_window_get_title(r.window.get())); });
+        args, [](ShellWindow& r) { return text_or_null(gtk_window_get_title(r.gtk_window())); });
 }
 
 Result<Json> GtkEngine::theme(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) { return Json(theme_of(r.window.get())); });
+    return on_target(args, [](ShellWindow& r) { return Json(theme_of(r.gtk_window())); });
 }
 
 Result<Json> GtkEngine::is_fullscreen(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_window_is_fullscreen(r.window.get()) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_window_is_fullscreen(r.gtk_window()) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_minimised(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(has_state(r.window.get(), GDK_TOPLEVEL_STATE_MINIMIZED));
+    return on_target(args, [](ShellWindow& r) {
+        return Json(has_state(r.gtk_window(), GDK_TOPLEVEL_STATE_MINIMIZED));
     });
 }
 
 Result<Json> GtkEngine::is_maximised(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_window_is_maximized(r.window.get()) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_window_is_maximized(r.gtk_window()) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_focused(const Arguments& args) {
     return on_target(
-        args, [](WindowRecord& r) { return Json(gtk_window_is_active(r.window.get()) != FALSE); });
+        args, [](ShellWindow& r) { return Json(gtk_window_is_active(r.gtk_window()) != FALSE); });
 }
 
 Result<Json> GtkEngine::is_decorated(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_window_get_decorated(r.window.get()) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_window_get_decorated(r.gtk_window()) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_resizable(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_window_get_resizable(r.window.get()) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_window_get_resizable(r.gtk_window()) != FALSE);
     });
 }
 
@@ -202,36 +203,36 @@ Result<Json> GtkEngine::is_maximisable(const Arguments& args) {
 
 Result<Json> GtkEngine::is_minimisable(const Arguments& args) {
     // GTK offers no way to forbid it.
-    return on_target(args, [](WindowRecord&) { return Json(true); });
+    return on_target(args, [](ShellWindow&) { return Json(true); });
 }
 
 Result<Json> GtkEngine::is_closable(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_window_get_deletable(r.window.get()) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_window_get_deletable(r.gtk_window()) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_visible(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_widget_get_visible(GTK_WIDGET(r.window.get())) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_widget_get_visible(GTK_WIDGET(r.gtk_window())) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_enabled(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(gtk_widget_get_sensitive(GTK_WIDGET(r.window.get())) != FALSE);
+    return on_target(args, [](ShellWindow& r) {
+        return Json(gtk_widget_get_sensitive(GTK_WIDGET(r.gtk_window())) != FALSE);
     });
 }
 
 Result<Json> GtkEngine::is_always_on_top(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        return Json(has_state(r.window.get(), GDK_TOPLEVEL_STATE_ABOVE));
+    return on_target(args, [](ShellWindow& r) {
+        return Json(has_state(r.gtk_window(), GDK_TOPLEVEL_STATE_ABOVE));
     });
 }
 
 Result<Json> GtkEngine::current_monitor(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(r.window.get()));
+    return on_target(args, [](ShellWindow& r) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(r.gtk_window()));
         return surface == nullptr
                    ? Json(nullptr)
                    : monitor_json(gdk_display_get_monitor_at_surface(display_of(r), surface));
@@ -239,7 +240,7 @@ Result<Json> GtkEngine::current_monitor(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::primary_monitor(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
+    return on_target(args, [](ShellWindow& r) {
         GdkDisplay* display = display_of(r);
         if (GdkMonitor* primary = x11::primary_monitor(display)) {
             return monitor_json(primary);
@@ -251,7 +252,7 @@ Result<Json> GtkEngine::primary_monitor(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::monitor_from_point(const Arguments& args) {
-    return on_target(args, [&args](WindowRecord& r) -> Result<Json> {
+    return on_target(args, [&args](ShellWindow& r) -> Result<Json> {
         auto x = args.number("x");
         if (!x) {
             return x.error();
@@ -273,7 +274,7 @@ Result<Json> GtkEngine::monitor_from_point(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::available_monitors(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
+    return on_target(args, [](ShellWindow& r) {
         Json monitors = Json::array();
         for (const auto& monitor : monitors_of(display_of(r))) {
             monitors.push_back(monitor_json(monitor.get()));
@@ -283,19 +284,19 @@ Result<Json> GtkEngine::available_monitors(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::cursor_position(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) -> Result<Json> {
+    return on_target(args, [](ShellWindow& r) -> Result<Json> {
         const auto pointer = x11::pointer(display_of(r));
         if (!pointer) {
             return not_on_this_display("the cursor position");
         }
-        const double scale = scale_of(r.window.get());
+        const double scale = scale_of(r.gtk_window());
         return json_point(pointer->x / scale, pointer->y / scale);
     });
 }
 
 Result<Json> GtkEngine::activity_name(const Arguments& args) {
     // Neither an activity nor a scene exists on this system.
-    return on_target(args, [](WindowRecord&) { return Json(nullptr); });
+    return on_target(args, [](ShellWindow&) { return Json(nullptr); });
 }
 
 Result<Json> GtkEngine::scene_identifier(const Arguments& args) {
@@ -303,8 +304,8 @@ Result<Json> GtkEngine::scene_identifier(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::toggle_maximise(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        GtkWindow* window = r.window.get();
+    return on_target(args, [](ShellWindow& r) {
+        GtkWindow* window = r.gtk_window();
         if (gtk_window_is_maximized(window)) {
             gtk_window_unmaximize(window);
         } else {

@@ -1,16 +1,18 @@
 // The backend's part of serving bridge requests, for one request from the page in the
 // sender's web view. Its members are defined by concern: the windows' state and geometry in
-// bridge_windows.cpp, the web views in bridge_webviews.cpp, the system's folders in
-// folders.cpp, and carrying events into the page in bridge_engine.cpp.
+// windows.cpp, the web views in webviews.cpp, the system's folders in folders.cpp, and
+// carrying events into the page in engine.cpp.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "shell/bridge/server.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
+
+class ShellApp;
 
 // The shapes of the answers: a point {x, y} and a size {width, height}, in logical units.
 inline nlohmann::json json_point(double x, double y) {
@@ -26,7 +28,7 @@ public:
     using Arguments = bridge::Arguments;
 
     // `world` is the bridge's script world in the sender's web view.
-    GtkEngine(ShellApp& app, std::shared_ptr<WindowRecord> sender, std::string world)
+    GtkEngine(ShellApp& app, std::shared_ptr<ShellWindow> sender, std::string world)
         : app_(app), sender_(std::move(sender)), world_(std::move(world)) {}
 
     Result<Json> window_list(const Arguments& args) override;
@@ -71,20 +73,20 @@ public:
 
 private:
     // The window a request names with its optional "label", the sender's own by default.
-    Result<std::shared_ptr<WindowRecord>> target(const Arguments& args) const;
+    Result<std::shared_ptr<ShellWindow>> target(const Arguments& args) const;
 
-    // `serve(record)` on the window the request names.
+    // `serve(window)` on the window the request names.
     template <class Serve>
     Result<Json> on_target(const Arguments& args, Serve&& serve) const {
-        auto record = target(args);
-        if (!record) {
-            return record.error();
+        auto window = target(args);
+        if (!window) {
+            return window.error();
         }
-        return std::forward<Serve>(serve)(*record.value());
+        return std::forward<Serve>(serve)(*window.value());
     }
 
     ShellApp& app_;
-    std::shared_ptr<WindowRecord> sender_;
+    std::shared_ptr<ShellWindow> sender_;
     std::string world_;
 };
 

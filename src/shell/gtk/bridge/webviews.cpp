@@ -1,21 +1,22 @@
 // The bridge's webviews.* requests: one web view per window, labelled as its window.
-#include "shell/gtk/bridge_engine.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/bridge/engine.hpp"
 
 namespace keluna::shell::gtk {
 
 Result<GtkEngine::Json> GtkEngine::webview_list(const Arguments&) {
     Json views = Json::array();
-    for (const auto& record : app_.window_records()) {
-        views.push_back(Json{{"label", record->label}, {"window", record->label}});
+    for (const auto& window : app_.windows().all()) {
+        views.push_back(Json{{"label", window->label()}, {"window", window->label()}});
     }
     return views;
 }
 
 Result<GtkEngine::Json> GtkEngine::webview_position(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) -> Result<Json> {
+    return on_target(args, [](ShellWindow& r) -> Result<Json> {
         graphene_point_t origin{};
         graphene_point_t in_window{};
-        if (!gtk_widget_compute_point(GTK_WIDGET(r.view.get()), GTK_WIDGET(r.window.get()), &origin,
+        if (!gtk_widget_compute_point(GTK_WIDGET(r.view()), GTK_WIDGET(r.gtk_window()), &origin,
                                       &in_window)) {
             return Error{"the web view is not in its window"};
         }
@@ -24,15 +25,15 @@ Result<GtkEngine::Json> GtkEngine::webview_position(const Arguments& args) {
 }
 
 Result<GtkEngine::Json> GtkEngine::webview_size(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        GtkWidget* view = GTK_WIDGET(r.view.get());
+    return on_target(args, [](ShellWindow& r) {
+        GtkWidget* view = GTK_WIDGET(r.view());
         return json_size(gtk_widget_get_width(view), gtk_widget_get_height(view));
     });
 }
 
 Result<GtkEngine::Json> GtkEngine::toggle_devtools(const Arguments& args) {
-    return on_target(args, [](WindowRecord& r) {
-        WebKitWebView* view = r.view.get();
+    return on_target(args, [](ShellWindow& r) {
+        WebKitWebView* view = r.view();
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
         if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
             webkit_web_inspector_close(inspector);

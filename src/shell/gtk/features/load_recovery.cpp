@@ -8,8 +8,12 @@
 #include <string>
 
 #include "shell/features/recovery.hpp"
+#include "shell/gtk/features/load_recovery.hpp"
+
+#include "shell/gtk/actions.hpp"
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/signal.hpp"
+#include "shell/gtk/window.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -21,7 +25,7 @@ constexpr guint kResponseTimeoutSeconds = 30;
 constexpr gint64 kCrashWindowMicroseconds = 60 * G_USEC_PER_SEC;
 
 void report(const std::string& text) {
-    text::write_line(stderr, "keluna: " + text);
+    text::write_shell_line(text);
 }
 
 void remove_source(guint& source) {
@@ -31,30 +35,32 @@ void remove_source(guint& source) {
     }
 }
 
-class LoadRecovery {
-public:
-    LoadRecovery(WebKitWebView* view, std::string product_name)
-        : view_(view), product_name_(std::move(product_name)) {}
+}  // namespace
 
-    ~LoadRecovery() {
-        if (monitor_ != nullptr) {
-            g_signal_handler_disconnect(monitor_, monitor_handler_);
-        }
+class LoadRecovery::State {
+public:
+    State(WebKitWebView* view, std::string product_name, GActionMap* actions)
+        : view_(view), product_name_(std::move(product_name)) {
+        connections_.connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
+        connections_.connect(view_, "load-failed", G_CALLBACK(&State::on_load_failed), this);
+        connections_.connect(view_, "load-failed-with-tls-errors",
+                             G_CALLBACK(&State::on_tls_errors), this);
+        connections_.connect(view_, "web-process-terminated",
+                             G_CALLBACK(&State::on_process_terminated), this);
+        const GActionEntry entries[] = {
+            {"reload", &State::on_reload, nullptr, nullptr, nullptr, {}}};
+        actions_.emplace(actions, entries, this);
+    }
+
+    ~State() {
+        actions_.reset();
+        connections_.disconnect_all();
         remove_source(retry_source_);
         remove_source(timeout_source_);
     }
 
-    LoadRecovery(const LoadRecovery&) = delete;
-    LoadRecovery& operator=(const LoadRecovery&) = delete;
-
-    void connect() {
-        g_signal_connect(view_, "load-changed", G_CALLBACK(&LoadRecovery::on_load_changed), this);
-        g_signal_connect(view_, "load-failed", G_CALLBACK(&LoadRecovery::on_load_failed), this);
-        g_signal_connect(view_, "load-failed-with-tls-errors",
-                         G_CALLBACK(&LoadRecovery::on_tls_errors), this);
-        g_signal_connect(view_, "web-process-terminated",
-                         G_CALLBACK(&LoadRecovery::on_process_terminated), this);
-    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     // Reload: the failed address while the error page stands for it, else the page shown.
     void reload() {
@@ -72,8 +78,8 @@ private:
                 remove_source(timeout_source_);
                 stopped_for_time_ = false;
                 if (!showing_page_) {
-                    timeout_source_ = g_timeout_add_seconds(
-                        kResponseTimeoutSeconds, &LoadRecovery::on_response_timeout, this);
+                    timeout_source_ = g_timeout_add_seconds(kResponseTimeoutSeconds,
+                                                            &State::on_response_timeout, this);
                 }
                 break;
             case WEBKIT_LOAD_REDIRECTED:
@@ -130,8 +136,8 @@ private:
     GNetworkMonitor* monitor() {
         if (monitor_ == nullptr) {
             monitor_ = g_network_monitor_get_default();
-            monitor_handler_ = g_signal_connect(
-                monitor_, "network-changed", G_CALLBACK(&LoadRecovery::on_network_changed), this);
+            connections_.connect(monitor_, "network-changed",
+                                 G_CALLBACK(&State::on_network_changed), this);
         }
         return monitor_;
     }
@@ -199,8 +205,8 @@ private:
             return;
         }
         const auto delay = features::retry_delay(attempt_);
-        retry_source_ = g_timeout_add_seconds(static_cast<guint>(delay.count()),
-                                              &LoadRecovery::on_retry_due, this);
+        retry_source_ =
+            g_timeout_add_seconds(static_cast<guint>(delay.count()), &State::on_retry_due, this);
     }
 
     void retry() {
@@ -239,13 +245,13 @@ private:
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-        guarded("following a load", [&] { static_cast<LoadRecovery*>(self)->load_changed(event); });
+        guarded("following a load", [&] { static_cast<State*>(self)->load_changed(event); });
     }
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
                                    gpointer self) {
         return guarded("showing a failed load", TRUE, [&] {
-            return static_cast<LoadRecovery*>(self)->load_failed(uri, error) ? TRUE : FALSE;
+            return static_cast<State*>(self)->load_failed(uri, error) ? TRUE : FALSE;
         });
     }
 
@@ -253,7 +259,7 @@ private:
                                   gpointer self) {
         // The page is not loaded, and the error page offers no way to load it anyway.
         return guarded("showing a certificate error", TRUE, [&] {
-            auto* recovery = static_cast<LoadRecovery*>(self);
+            auto* recovery = static_cast<State*>(self);
             recovery->remove_timeout();
             recovery->show_failure(uri, features::LoadFailure::untrusted_certificate);
             return TRUE;
@@ -263,12 +269,12 @@ private:
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                       gpointer self) {
         guarded("recovering from the end of the web process",
-                [&] { static_cast<LoadRecovery*>(self)->process_terminated(reason); });
+                [&] { static_cast<State*>(self)->process_terminated(reason); });
     }
 
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
         guarded("following the network", [&] {
-            auto* recovery = static_cast<LoadRecovery*>(self);
+            auto* recovery = static_cast<State*>(self);
             // Back on a network: the error page's address gets its try now.
             if (available && recovery->retry_source_ != 0) {
                 recovery->retry();
@@ -278,7 +284,7 @@ private:
 
     static gboolean on_retry_due(gpointer self) {
         guarded("retrying a failed load", [&] {
-            auto* recovery = static_cast<LoadRecovery*>(self);
+            auto* recovery = static_cast<State*>(self);
             recovery->retry_source_ = 0;
             recovery->retry();
         });
@@ -287,7 +293,7 @@ private:
 
     static gboolean on_response_timeout(gpointer self) {
         guarded("ending a load without answer", [&] {
-            auto* recovery = static_cast<LoadRecovery*>(self);
+            auto* recovery = static_cast<State*>(self);
             recovery->timeout_source_ = 0;
             recovery->stopped_for_time_ = true;
             // The engine reports the stopped load as cancelled, shown as timed out.
@@ -298,11 +304,14 @@ private:
 
     void remove_timeout() { remove_source(timeout_source_); }
 
-    WebKitWebView* view_;  // owns this object
+    static void on_reload(GSimpleAction*, GVariant*, gpointer self) {
+        guarded("reloading", [&] { static_cast<State*>(self)->reload(); });
+    }
+
+    WebKitWebView* view_;  // the window's, which outlives its features
     std::string product_name_;
     GNetworkMonitor* monitor_ = nullptr;  // the process's; not ours to release
-    gulong monitor_handler_ = 0;
-    std::optional<url::Url> failed_;  // the address the error page stands for
+    std::optional<url::Url> failed_;      // the address the error page stands for
     features::LoadFailure failure_ = features::LoadFailure::other;
     std::optional<features::LoadFailure>
         reported_;  // said once on standard error until a page loads
@@ -312,25 +321,13 @@ private:
     bool showing_page_ = false;       // the error page's own load is under way
     bool stopped_for_time_ = false;   // the load under way was stopped by the time-out
     std::optional<gint64> last_end_;  // when the web process last ended
-
-    friend void attach_load_recovery(WindowRecord&, const Settings&);
+    std::optional<FeatureActions> actions_;
+    Connections connections_;
 };
 
-void on_reload(GSimpleAction*, GVariant*, gpointer recovery) {
-    guarded("reloading", [&] { static_cast<LoadRecovery*>(recovery)->reload(); });
-}
+LoadRecovery::LoadRecovery(WindowParts& parts)
+    : state_(std::make_unique<State>(parts.view, parts.settings.product_name, parts.actions)) {}
 
-}  // namespace
-
-void attach_load_recovery(WindowRecord& record, const Settings& settings) {
-    auto* recovery = new LoadRecovery(record.view.get(), settings.product_name);
-    // The view owns it: its signals and timers end with the view.
-    g_object_set_data_full(G_OBJECT(record.view.get()), "keluna-load-recovery", recovery,
-                           [](gpointer data) { delete static_cast<LoadRecovery*>(data); });
-    recovery->connect();
-    const GActionEntry entries[] = {{"reload", on_reload, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(record.actions.get()), entries,
-                                    G_N_ELEMENTS(entries), recovery);
-}
+LoadRecovery::~LoadRecovery() = default;
 
 }  // namespace keluna::shell::gtk

@@ -1,0 +1,123 @@
+#include "shell/gtk/features/navigation.hpp"
+
+#include "shell/gtk/features/downloads.hpp"
+#include "shell/gtk/guard.hpp"
+#include "shell/gtk/window.hpp"
+
+namespace keluna::shell::gtk {
+
+Navigation::Navigation(WindowParts& parts, Downloads& downloads, NavigationHook navigation_hook,
+                       NewWindowHook new_window_hook)
+    : parts_(parts),
+      downloads_(downloads),
+      navigation_hook_(std::move(navigation_hook)),
+      new_window_hook_(std::move(new_window_hook)) {
+    connections_.connect(parts.view, "decide-policy", G_CALLBACK(&Navigation::on_decide_policy),
+                         this);
+    connections_.connect(parts.view, "create", G_CALLBACK(&Navigation::on_create), this);
+    connections_.connect(parts.view, "load-changed", G_CALLBACK(&Navigation::on_load_changed),
+                         this);
+    connections_.connect(parts.view, "load-failed", G_CALLBACK(&Navigation::on_load_failed), this);
+}
+
+void Navigation::open_in_browser(url::Url page) {
+    if (new_window_hook_) {
+        (void)new_window_hook_(std::move(page));
+    }
+}
+
+// The order of the window's decisions, in one place:
+//   1. a navigation action: the download policy notes what the user asked for (it never
+//      decides the navigation), then the program's routing decides; a new-window action:
+//      the routing alone;
+//   2. a response: the download feature turns a file into a download or refuses it; anything
+//      else the engine shows.
+gboolean Navigation::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            downloads_.note_navigation(webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+            return decide_navigation(decision);
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            // What would open elsewhere downloads nothing into this window.
+            return decide_navigation(decision);
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return downloads_.decide_response(decision) ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+gboolean Navigation::decide_navigation(WebKitPolicyDecision* decision) {
+    if (!navigation_hook_) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // A target that does not parse proceeds without the hook.
+    auto target = url::parse(uri != nullptr ? uri : "");
+    if (!target) {
+        return FALSE;
+    }
+    const NavigationRequest request{
+        *target, webkit_navigation_action_is_user_gesture(action) != FALSE,
+        webkit_navigation_action_is_redirect(action) != FALSE, frame_of(action)};
+    if (navigation_hook_(request)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+// Which frame a navigation is for. The engine does not say, so the shell tells what it can:
+// a redirect while the top-level page's load is provisional is that load's; any other
+// redirect is a frame's. A navigation whose initiating document (its Referer) is of another
+// origin than the top-level page comes from a frame of that origin. The rest is unknown.
+NavigationFrame Navigation::frame_of(WebKitNavigationAction* action) const {
+    if (webkit_navigation_action_is_redirect(action)) {
+        return main_frame_provisional_ ? NavigationFrame::main : NavigationFrame::sub;
+    }
+    SoupMessageHeaders* headers =
+        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    const char* referrer =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (referrer != nullptr &&
+        origin_of(referrer) != origin_of(webkit_web_view_get_uri(parts_.view))) {
+        return NavigationFrame::sub;
+    }
+    return NavigationFrame::unknown;
+}
+
+gboolean Navigation::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) {
+    return guarded("deciding on a navigation", FALSE,
+                   [&] { return static_cast<Navigation*>(self)->decide(decision, type); });
+}
+
+GtkWidget* Navigation::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    guarded("handling a new-window request", [&] {
+        auto* navigation = static_cast<Navigation*>(self);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (auto target = url::parse(uri != nullptr ? uri : "")) {
+            navigation->open_in_browser(std::move(*target));
+        }
+    });
+    // No view: the window is denied and window.open gives null.
+    return nullptr;
+}
+
+void Navigation::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED ||
+        event == WEBKIT_LOAD_FINISHED) {
+        static_cast<Navigation*>(self)->main_frame_provisional_ = event == WEBKIT_LOAD_STARTED;
+    }
+}
+
+gboolean Navigation::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                    gpointer self) {
+    static_cast<Navigation*>(self)->main_frame_provisional_ = false;
+    return FALSE;
+}
+
+}  // namespace keluna::shell::gtk
