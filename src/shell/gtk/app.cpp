@@ -134,7 +134,8 @@ Result<int> ShellApp::run() {
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
     guarded("building the menus", [&] {
-        install_app_actions(GTK_APPLICATION(application), self->settings_, self->package_);
+        self->commands_ = std::make_unique<AppCommands>(GTK_APPLICATION(application),
+                                                        self->settings_, self->package_);
         self->menu_ = build_menu_model(self->settings_);
     });
     // The event loop is ready: the windows listed in the settings (none) would be created

@@ -13,6 +13,7 @@
 
 #include "shell/app.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/menu.hpp"
 #include "shell/gtk/signal.hpp"
 #include "shell/gtk/window_index.hpp"
 
@@ -63,6 +64,7 @@ private:
     EventBus events_;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<GMenuModel> menu_;
+    std::unique_ptr<AppCommands> commands_;
     GObjectPtr<WebKitNetworkSession> network_session_;
     std::vector<PageScript> facility_scripts_;
     std::unique_ptr<Processes> processes_;

@@ -77,38 +77,6 @@ GMenuItem* menu_item(const Item& item, const std::string& name) {
     return entry;
 }
 
-// What the application actions need: the application itself and the about dialog's fields.
-struct AppActionContext {
-    GtkApplication* application;  // owns this context
-    PackageInfo package;
-    std::string icon_name;
-};
-
-void on_about(GSimpleAction*, GVariant*, gpointer data) {
-    guarded("showing the about dialog", [&] {
-        const auto* context = static_cast<const AppActionContext*>(data);
-        const PackageInfo& package = context->package;
-        GtkWindow* parent = gtk_application_get_active_window(context->application);
-        const std::string version = package.version.to_string();
-        const std::string title = "About " + package.name;
-        // The logo is the application's icon, found in the icon theme by the application id.
-        // The website link reads as the portal's address. A custom licence text makes the
-        // dialog offer it on a page of its own.
-        gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
-                              "version", version.c_str(), "comments", package.description.c_str(),
-                              "logo-icon-name", context->icon_name.c_str(), "website",
-                              package.website.c_str(), "website-label", package.website.c_str(),
-                              "copyright", package.copyright.c_str(), "license",
-                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
-    });
-}
-
-void on_quit(GSimpleAction*, GVariant*, gpointer data) {
-    guarded("quitting", [&] {
-        g_application_quit(G_APPLICATION(static_cast<AppActionContext*>(data)->application));
-    });
-}
-
 }  // namespace
 
 GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
@@ -153,18 +121,17 @@ GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
     return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
 }
 
-void install_app_actions(GtkApplication* application, const Settings& settings,
-                         const PackageInfo& package) {
-    // Lives as long as the application: the actions refer to it until the process ends.
-    auto* context = new AppActionContext{application, package, settings.identifier};
-    g_object_set_data_full(G_OBJECT(application), "keluna-about", context,
-                           [](gpointer data) { delete static_cast<AppActionContext*>(data); });
-    const GActionEntry entries[] = {
-        {"about", on_about, nullptr, nullptr, nullptr, {}},
-        {"quit", on_quit, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
-                                    context);
+AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
+                         const PackageInfo& package)
+    : application_(application),
+      package_(package),
+      icon_name_(settings.identifier),
+      actions_(G_ACTION_MAP(application),
+               std::to_array<GActionEntry>({
+                   {"about", &AppCommands::on_about, nullptr, nullptr, nullptr, {}},
+                   {"quit", &AppCommands::on_quit, nullptr, nullptr, nullptr, {}},
+               }),
+               this) {
     auto bind = [application](const Item& item) {
         if (item.binding == Keys::shell && item.keys[0] != nullptr) {
             gtk_application_set_accels_for_action(application, item.action, item.keys.data());
@@ -176,6 +143,31 @@ void install_app_actions(GtkApplication* application, const Settings& settings,
     for (const Item& item : kUnlistedKeys) {
         bind(item);
     }
+}
+
+void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("showing the about dialog", [&] {
+        const auto* commands = static_cast<const AppCommands*>(self);
+        const PackageInfo& package = commands->package_;
+        GtkWindow* parent = gtk_application_get_active_window(commands->application_);
+        const std::string version = package.version.to_string();
+        const std::string title = "About " + package.name;
+        // The logo is the application's icon, found in the icon theme by the application id.
+        // The website link reads as the portal's address. A custom licence text makes the
+        // dialog offer it on a page of its own.
+        gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
+                              "version", version.c_str(), "comments", package.description.c_str(),
+                              "logo-icon-name", commands->icon_name_.c_str(), "website",
+                              package.website.c_str(), "website-label", package.website.c_str(),
+                              "copyright", package.copyright.c_str(), "license",
+                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
+    });
+}
+
+void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("quitting", [&] {
+        g_application_quit(G_APPLICATION(static_cast<AppCommands*>(self)->application_));
+    });
 }
 
 }  // namespace keluna::shell::gtk

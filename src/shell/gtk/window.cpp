@@ -108,6 +108,32 @@ void configure_engine(WebKitWebView* view) {
 
 }  // namespace
 
+// The window's features that are built on its finished layout, in the order they are built
+// (and, in reverse, torn down). A feature joins as one member here and one file in features/.
+struct ShellWindow::Features {
+    Features(WindowParts& parts, Navigation& navigation)
+        : commands(parts),
+          recovery(parts),
+          progress(parts),
+          page_controls(parts),
+          zoom(parts),
+          find_bar(parts),
+          printing(parts),
+          // "Open in Browser" takes the road of a page's request for a new window.
+          other_host_bar(parts, [&navigation](url::Url page) {
+              navigation.open_in_browser(std::move(page));
+          }) {}
+
+    WindowCommands commands;
+    LoadRecovery recovery;
+    LoadProgress progress;
+    PageControls page_controls;
+    ZoomControl zoom;
+    FindBar find_bar;
+    Printing printing;
+    OtherHostBar other_host_bar;
+};
+
 std::shared_ptr<ShellWindow> ShellWindow::create(ShellApp& app, WindowDescription description,
                                                  const std::vector<PageScript>& facility_scripts) {
     std::shared_ptr<ShellWindow> window(new ShellWindow(app, description.label));
@@ -190,18 +216,7 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    commands_ = std::make_unique<WindowCommands>(*parts_);
-    recovery_ = std::make_unique<LoadRecovery>(*parts_);
-    progress_ = std::make_unique<LoadProgress>(*parts_);
-    page_controls_ = std::make_unique<PageControls>(*parts_);
-    zoom_ = std::make_unique<ZoomControl>(*parts_);
-    find_bar_ = std::make_unique<FindBar>(*parts_);
-    printing_ = std::make_unique<Printing>(*parts_);
-    // "Open in Browser" takes the road of a page's request for a new window.
-    other_host_bar_ =
-        std::make_unique<OtherHostBar>(*parts_, [navigation = navigation_.get()](url::Url page) {
-            navigation->open_in_browser(std::move(page));
-        });
+    features_ = std::make_unique<Features>(*parts_, *navigation_);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
 }

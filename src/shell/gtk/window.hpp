@@ -20,14 +20,6 @@ class ShellApp;
 class PageBridge;
 class Navigation;
 class Downloads;
-class LoadRecovery;
-class LoadProgress;
-class PageControls;
-class WindowCommands;
-class ZoomControl;
-class FindBar;
-class Printing;
-class OtherHostBar;
 
 // What a window's features are built on: the widgets they add themselves to, the window's
 // actions, and what they need to know of the application.
@@ -78,18 +70,14 @@ private:
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<GSimpleActionGroup> actions_;
     std::unique_ptr<WindowParts> parts_;
-    // The features, in the order they are built.
+    // What the web view needs before its first load: the bridge's handler, and the decisions
+    // on navigations, downloads among them.
     std::unique_ptr<PageBridge> bridge_;
     std::unique_ptr<Downloads> downloads_;
     std::unique_ptr<Navigation> navigation_;
-    std::unique_ptr<WindowCommands> commands_;
-    std::unique_ptr<LoadRecovery> recovery_;
-    std::unique_ptr<LoadProgress> progress_;
-    std::unique_ptr<PageControls> page_controls_;
-    std::unique_ptr<ZoomControl> zoom_;
-    std::unique_ptr<FindBar> find_bar_;
-    std::unique_ptr<Printing> printing_;
-    std::unique_ptr<OtherHostBar> other_host_bar_;
+    // The rest of the features, built on the finished layout (window.cpp).
+    struct Features;
+    std::unique_ptr<Features> features_;
     Connections connections_;
 };
 
