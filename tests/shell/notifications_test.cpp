@@ -37,7 +37,7 @@ TEST(DesktopNotification, CarriesTheApplicationAndCleanText) {
          "byte",
          "nul here"},
         {"<b>Title</b>", "<a href=\"https://evil.example\">pay</a> & go", true, "<b>Title</b>",
-         "&lt;a href=\"https://evil.example\"&gt;pay&lt;/a&gt; &amp; go"},
+         "&lt;a href=&quot;https://evil.example&quot;&gt;pay&lt;/a&gt; &amp; go"},
         {"Plain", "<b>kept as written</b>", false, "Plain", "<b>kept as written</b>"},
         {"", "", true, "", ""},
     };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
+#include "shell/features/recovery.hpp"
 #include "shell/text/characters.hpp"
 #include "url/url.hpp"
 
@@ -65,27 +67,6 @@ std::string clean_text(std::string_view text, std::size_t limit, bool keep_line_
     return out;
 }
 
-std::string escape_markup(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 bool is_allowed_image_data(std::string_view url) {
     // The media type decides which decoder reads the bytes: only the common raster formats,
     // not SVG, whose reader is a larger surface and can refer to other files.
@@ -136,7 +117,7 @@ DesktopNotification desktop_notification(const PageNotification& page,
     out.summary = clean_text(page.title, kNotificationTitleLimit, false);
     out.body = clean_text(page.body, kNotificationBodyLimit, true);
     if (body_markup) {
-        out.body = escape_markup(out.body);
+        out.body = escape_html(out.body);
     }
     if (!page.image_url.empty()) {
         out.image_url = notification_image_source(page.image_url, portal_origin);

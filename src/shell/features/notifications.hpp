@@ -51,8 +51,8 @@ struct DesktopNotification {
 // The notification for the desktop. The title becomes one line; the body keeps its line
 // breaks; both lose other control characters and ill-formed UTF-8 and are cut to their
 // limits. Where the service reads markup in bodies ("body-markup" among its capabilities),
-// the body's "&", "<" and ">" are escaped, so that a page's text can never become a link or
-// an image on the desktop.
+// the body is escaped as HTML text is, so that a page's text can never become a link or an
+// image on the desktop.
 [[nodiscard]] DesktopNotification desktop_notification(const PageNotification& page,
                                                        const NotificationSender& sender,
                                                        bool body_markup,
