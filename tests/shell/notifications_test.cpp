@@ -146,6 +146,13 @@ TEST(NotificationTracker, ATagReplacesTheEarlierNotification) {
     EXPECT_TRUE(tracker.shown(4, 20));
     EXPECT_EQ(tracker.clicked(20), std::nullopt);
     EXPECT_EQ(tracker.clicked(21), 5u);
+
+    // The same notification shown again replaces itself.
+    plan = tracker.show(5, "");
+    EXPECT_EQ(plan.replaces_id, 21u);
+    EXPECT_FALSE(plan.replaced);
+    EXPECT_FALSE(tracker.shown(5, 21));
+    EXPECT_EQ(tracker.size(), 3u);
 }
 
 TEST(NotificationTracker, CloseOrFailureBeforeTheServiceAnswers) {

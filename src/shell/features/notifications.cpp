@@ -129,15 +129,17 @@ NotificationTracker::ShowPlan NotificationTracker::show(std::uint64_t page_id,
                                                         std::string_view tag) {
     ShowPlan plan;
     tag = tag.substr(0, kTagLimit);
-    if (!tag.empty()) {
-        const auto same_tag = std::find_if(entries_.begin(), entries_.end(),
-                                           [&](const Entry& entry) { return entry.tag == tag; });
-        if (same_tag != entries_.end()) {
-            plan.replaces_id = same_tag->desktop_id;
-            plan.replaced = same_tag->page_id;
-            abandon(*same_tag);
-            entries_.erase(same_tag);
+    // A notification shown again, or another of the same tag, takes the earlier one's place.
+    const auto earlier = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+        return entry.page_id == page_id || (!tag.empty() && entry.tag == tag);
+    });
+    if (earlier != entries_.end()) {
+        plan.replaces_id = earlier->desktop_id;
+        if (earlier->page_id != page_id) {
+            plan.replaced = earlier->page_id;
         }
+        abandon(*earlier);
+        entries_.erase(earlier);
     }
     if (entries_.size() >= kLimit) {
         const Entry& oldest = entries_.front();
