@@ -12,6 +12,7 @@
 
 #include "shell/app.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/navigation_facts.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -43,8 +44,8 @@ struct WindowRecord {
     std::string home_origin;
     std::string home_address;  // what "back to the portal" loads
     std::vector<DownloadIntent> download_intents;
-    // The top-level page's load has started and not yet committed: redirects are its own.
-    bool main_frame_provisional = false;
+    // Which frame each navigation is for, and who started its load; follows the view.
+    std::unique_ptr<NavigationFacts> navigation_facts;
 };
 
 // Builds the native window for `description` and connects its signals; the record is handed

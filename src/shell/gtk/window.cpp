@@ -13,25 +13,6 @@ bool on_event_loop_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-// Which frame a navigation is for. The engine does not say, so the shell tells what it can:
-// a redirect while the top-level page's load is provisional is that load's; any other
-// redirect is a frame's. A navigation whose initiating document (its Referer) is of another
-// origin than the top-level page comes from a frame of that origin. The rest is unknown.
-NavigationFrame frame_of(const WindowRecord& record, WebKitNavigationAction* action) {
-    if (webkit_navigation_action_is_redirect(action)) {
-        return record.main_frame_provisional ? NavigationFrame::main : NavigationFrame::sub;
-    }
-    SoupMessageHeaders* headers =
-        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-    const char* referrer =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (referrer != nullptr &&
-        origin_of(referrer) != origin_of(webkit_web_view_get_uri(record.view.get()))) {
-        return NavigationFrame::sub;
-    }
-    return NavigationFrame::unknown;
-}
-
 gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        WindowRecord* record) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -49,9 +30,13 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
     if (!target) {
         return FALSE;
     }
-    const NavigationRequest request{
-        *target, webkit_navigation_action_is_user_gesture(action) != FALSE,
-        webkit_navigation_action_is_redirect(action) != FALSE, frame_of(*record, action)};
+    NavigationFacts::Facts facts = record->navigation_facts->facts_of(action);
+    const NavigationRequest request{*target,
+                                    webkit_navigation_action_is_user_gesture(action) != FALSE,
+                                    webkit_navigation_action_is_redirect(action) != FALSE,
+                                    facts.frame,
+                                    facts.started_by,
+                                    std::move(facts.starter_origin)};
     if (record->navigation_hook(request)) {
         webkit_policy_decision_use(decision);
     } else {
@@ -65,19 +50,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return guarded("deciding on a navigation", FALSE, [&] {
         return decide_policy(decision, type, static_cast<WindowRecord*>(record));
     });
-}
-
-// Whether the top-level page has a load in progress that has not committed yet.
-void on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer record) {
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED ||
-        event == WEBKIT_LOAD_FINISHED) {
-        static_cast<WindowRecord*>(record)->main_frame_provisional = event == WEBKIT_LOAD_STARTED;
-    }
-}
-
-gboolean on_main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer record) {
-    static_cast<WindowRecord*>(record)->main_frame_provisional = false;
-    return FALSE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer record_pointer) {
@@ -123,6 +95,7 @@ public:
             return Error{"the web view can only be navigated from the event-loop thread"};
         }
         const std::string href(target.href());
+        record->navigation_facts->expect_program_load(href);
         // The program's own loads carry what the system handed it in their address: the
         // sign-in callback's code and tokens. The request asks that no cache keep its answer,
         // so the address stays out of the engine's disk cache whatever the portal's headers.
@@ -280,13 +253,11 @@ Result<std::shared_ptr<WindowRecord>> create_window(
     g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
                      record.get());
     g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
-    g_signal_connect(record->view.get(), "load-changed", G_CALLBACK(on_main_load_changed),
-                     record.get());
-    g_signal_connect(record->view.get(), "load-failed", G_CALLBACK(on_main_load_failed),
-                     record.get());
+    record->navigation_facts = std::make_unique<NavigationFacts>(record->view.get());
     // The first load starts the web and network processes: it goes first, and the window is
     // built while they start.
     const std::string start(description.start_address.href());
+    record->navigation_facts->expect_program_load(start);
     webkit_web_view_load_uri(record->view.get(), start.c_str());
 
     record->window = ref_object(GTK_WINDOW(gtk_window_new()));
