@@ -11,6 +11,7 @@ import time
 import unittest
 
 from harness import PORTAL, ShellTestCase, wait_until
+from test_contained import attachment as portal_attachment
 
 APP_ID = "com.solvanta.keluna.desktop"
 
@@ -22,25 +23,23 @@ def slow(query, handler):
 
 
 def attachment(query, handler):
+    if "cut" not in query:
+        return portal_attachment(query, handler)
+    # Announces 100,000 bytes, sends 1,000 and closes the connection, as an HTTP/1.0 server or
+    # a "Connection: close" answer may.
     name = query.get("name", ["file.bin"])[0]
-    if "cut" in query:
-        # Announces 100,000 bytes, sends 1,000 and closes the connection, as an HTTP/1.0
-        # server or a "Connection: close" answer may.
-        handler.protocol_version = "HTTP/1.0"
-        handler.send_response(200)
-        handler.send_header("Content-Type", "application/pdf")
-        handler.send_header("Content-Disposition", f'attachment; filename="{name}"')
-        handler.send_header("Content-Length", "100000")
-        handler.send_header("Connection", "close")
-        handler.end_headers()
-        handler.wfile.write(b"x" * 1000)
-        handler.wfile.flush()
-        handler.close_connection = True
-        handler.connection.shutdown(socket.SHUT_RDWR)
-        return "answered"
-    return 200, f"attachment {name}\n".encode(), [
-        ("Content-Type", "application/pdf"),
-        ("Content-Disposition", f'attachment; filename="{name}"')]
+    handler.protocol_version = "HTTP/1.0"
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/pdf")
+    handler.send_header("Content-Disposition", f'attachment; filename="{name}"')
+    handler.send_header("Content-Length", "100000")
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(b"x" * 1000)
+    handler.wfile.flush()
+    handler.close_connection = True
+    handler.connection.shutdown(socket.SHUT_RDWR)
+    return "answered"
 
 
 class Frames(ShellTestCase):
