@@ -18,13 +18,24 @@ bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
 
 }  // namespace
 
-NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts) {
+PortalSite portal_site_of(const url::Url& portal) {
+    return {portal.origin(), std::string(portal.host().value_or(""))};
+}
+
+NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts,
+                                 std::string_view portal_host) {
     const std::string_view scheme = target.scheme();
     if (leaves_window(scheme)) {
         return NavigationRoute::open_externally;
     }
     if (is_web_scheme(scheme)) {
-        if (is_sign_in_host(target.host().value_or(""), hosts) ||
+        const std::string_view host = target.host().value_or("");
+        if (is_sign_in_host(host, hosts)) {
+            return NavigationRoute::open_externally;
+        }
+        // Anyone can serve this path: on another host it names no sign-in the portal asked for,
+        // and would let a page choose which site the browser opens.
+        if (!portal_host.empty() && host == portal_host &&
             target.pathname().starts_with(kAuthorizePathPrefix)) {
             return NavigationRoute::open_externally;
         }
@@ -32,26 +43,32 @@ NavigationRoute route_navigation(const url::Url& target, const SignInHosts& host
     return NavigationRoute::load_in_window;
 }
 
-bool may_hand_over(const shell::NavigationRequest& request) {
+bool may_hand_over(const shell::NavigationRequest& request, std::string_view portal_origin) {
+    using shell::LoadStarter;
     using shell::NavigationFrame;
     if (request.user_gesture) {
         return true;
     }
-    if (request.frame == NavigationFrame::sub) {
-        return false;
-    }
+    const bool by_portal_page = request.started_by == LoadStarter::page && !portal_origin.empty() &&
+                                request.starter_origin == portal_origin;
     if (request.redirect) {
-        return request.frame == NavigationFrame::main;
+        // Which frame a redirect is for is the engine's word alone: an unknown frame is a
+        // frame's, whatever the top-level page is doing meanwhile.
+        return request.frame == NavigationFrame::main &&
+               (request.started_by == LoadStarter::user ||
+                request.started_by == LoadStarter::program || by_portal_page);
     }
-    return !leaves_window(request.target.scheme());
+    return (by_portal_page || request.started_by == LoadStarter::program) &&
+           !leaves_window(request.target.scheme());
 }
 
 bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config,
                       ExternalOpener& opener) {
-    if (route_navigation(request.target, config.sign_in_hosts) == NavigationRoute::load_in_window) {
+    if (route_navigation(request.target, config.sign_in_hosts, config.portal.host) ==
+        NavigationRoute::load_in_window) {
         return true;
     }
-    if (may_hand_over(request)) {
+    if (may_hand_over(request, config.portal.origin)) {
         open_in_default_browser(request.target, opener);
     }
     return false;

@@ -105,15 +105,18 @@ void ExternalOpener::pump() {
             queue_.ended(id);
         }
     }
-    if (const auto next = queue_.next_start(now); next && !wake_up_pending_) {
-        wake_up_pending_ = true;
+    if (const auto next = queue_.next_start(now); next && (!wake_up_at_ || *next < *wake_up_at_)) {
+        wake_up_at_ = *next;
         std::weak_ptr<ExternalOpener> self = weak_from_this();
-        processes_.call_later(std::chrono::ceil<std::chrono::milliseconds>(*next - now), [self] {
-            if (auto opener = self.lock()) {
-                opener->wake_up_pending_ = false;
-                opener->pump();
-            }
-        });
+        processes_.call_later(std::chrono::ceil<std::chrono::milliseconds>(*next - now),
+                              [self, at = *next] {
+                                  if (auto opener = self.lock()) {
+                                      if (opener->wake_up_at_ == at) {
+                                          opener->wake_up_at_.reset();
+                                      }
+                                      opener->pump();
+                                  }
+                              });
     }
     if (queue_.empty()) {
         if (const std::size_t dropped = queue_.take_dropped(); dropped > 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,9 @@ private:
     std::FILE* messages_;
     std::function<Clock::time_point()> clock_;
     LaunchQueue queue_;
-    bool wake_up_pending_ = false;
+    // When the earliest call of pump() that is already asked for comes: a launch that may start
+    // sooner (the rate allows it before a running launch's hold ends) asks for one of its own.
+    std::optional<Clock::time_point> wake_up_at_;
 };
 
 // Hands `target` to the opener; the caller learns nothing of the outcome.

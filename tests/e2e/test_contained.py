@@ -181,7 +181,9 @@ class Opener(ShellTestCase):
         self.portal.wait_report("done")
         time.sleep(1)
         self.assertEqual(shell.launches(), [])
-        self.assertNotIn("/auth/v1/authorize?frame=other", self.portal.paths())
+        # The authorisation path of another host is just that host's page: its frame shows it.
+        self.assertIn(("127.0.0.2", "/auth/v1/authorize?frame=other"),
+                      [(r["host"].split(":")[0], r["target"]) for r in self.portal.requests])
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/hidden-frames.html"])
 

@@ -113,7 +113,7 @@ void configure_engine(WebKitWebView* view) {
 struct ShellWindow::Features {
     Features(WindowParts& parts, Navigation& navigation)
         : commands(parts),
-          recovery(parts),
+          recovery(parts, navigation),
           progress(parts),
           page_controls(parts),
           zoom(parts),
@@ -180,10 +180,10 @@ void ShellWindow::build(WindowDescription description,
     navigation_ =
         std::make_unique<Navigation>(*parts_, *downloads_, std::move(description.navigation_hook),
                                      std::move(description.new_window_hook));
+    parts_->navigation = navigation_.get();
     // The first load starts the web and network processes: it goes first, and the window is
     // built while they start.
-    const std::string start(description.start_address.href());
-    webkit_web_view_load_uri(view_.get(), start.c_str());
+    navigation_->load(std::string(description.start_address.href()));
 
     GtkWindow* window = window_.get();
     GtkWidget* view = GTK_WIDGET(view_.get());
@@ -240,7 +240,7 @@ Status ShellWindow::navigate(const url::Url& target) {
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get())) {
         soup_message_headers_replace(headers, "Cache-Control", "no-store");
     }
-    webkit_web_view_load_request(view_.get(), request.get());
+    navigation_->load(request.get());
     return {};
 }
 

@@ -36,6 +36,9 @@ struct WindowParts {
     // The portal's origin: pages of any other origin are shown as such, and start no download.
     std::string home_origin;
     std::string home_address;  // what "back to the portal" loads
+    // The window's decisions on navigations; every load the shell starts itself goes through
+    // it. Set before the first load.
+    Navigation* navigation = nullptr;
 };
 
 class ShellWindow final : public std::enable_shared_from_this<ShellWindow> {

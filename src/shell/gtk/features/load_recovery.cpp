@@ -10,6 +10,8 @@
 #include "shell/features/recovery.hpp"
 #include "shell/gtk/features/load_recovery.hpp"
 
+#include "shell/gtk/features/navigation.hpp"
+
 #include "shell/gtk/actions.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/signal.hpp"
@@ -39,8 +41,9 @@ void remove_source(guint& source) {
 
 class LoadRecovery::State {
 public:
-    State(WebKitWebView* view, std::string product_name, GActionMap* actions)
-        : view_(view), product_name_(std::move(product_name)) {
+    State(WebKitWebView* view, Navigation& navigation, std::string product_name,
+          GActionMap* actions)
+        : view_(view), navigation_(navigation), product_name_(std::move(product_name)) {
         connections_.connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
         connections_.connect(view_, "load-failed", G_CALLBACK(&State::on_load_failed), this);
         connections_.connect(view_, "load-failed-with-tls-errors",
@@ -67,7 +70,7 @@ public:
         if (failed_) {
             retry();
         } else {
-            webkit_web_view_reload(view_);
+            navigation_.reload();
         }
     }
 
@@ -212,8 +215,7 @@ private:
     void retry() {
         remove_source(retry_source_);
         if (failed_) {
-            const std::string href(failed_->href());
-            webkit_web_view_load_uri(view_, href.c_str());
+            navigation_.load(std::string(failed_->href()));
         }
     }
 
@@ -240,7 +242,7 @@ private:
         if (failed_) {
             retry();
         } else {
-            webkit_web_view_reload(view_);
+            navigation_.reload();
         }
     }
 
@@ -308,7 +310,8 @@ private:
         guarded("reloading", [&] { static_cast<State*>(self)->reload(); });
     }
 
-    WebKitWebView* view_;  // the window's, which outlives its features
+    WebKitWebView* view_;     // the window's, which outlives its features
+    Navigation& navigation_;  // likewise
     std::string product_name_;
     GNetworkMonitor* monitor_ = nullptr;  // the process's; not ours to release
     std::optional<url::Url> failed_;      // the address the error page stands for
@@ -325,8 +328,9 @@ private:
     Connections connections_;
 };
 
-LoadRecovery::LoadRecovery(WindowParts& parts)
-    : state_(std::make_unique<State>(parts.view, parts.settings.product_name, parts.actions)) {}
+LoadRecovery::LoadRecovery(WindowParts& parts, Navigation& navigation)
+    : state_(std::make_unique<State>(parts.view, navigation, parts.settings.product_name,
+                                     parts.actions)) {}
 
 LoadRecovery::~LoadRecovery() = default;
 

@@ -8,10 +8,12 @@
 namespace keluna::shell::gtk {
 
 struct WindowParts;
+class Navigation;
 
 class LoadRecovery {
 public:
-    explicit LoadRecovery(WindowParts& parts);
+    // Tries again and reloads through `navigation`, as the shell's own loads.
+    LoadRecovery(WindowParts& parts, Navigation& navigation);
     ~LoadRecovery();
     LoadRecovery(const LoadRecovery&) = delete;
     LoadRecovery& operator=(const LoadRecovery&) = delete;

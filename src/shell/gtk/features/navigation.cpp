@@ -11,13 +11,28 @@ Navigation::Navigation(WindowParts& parts, Downloads& downloads, NavigationHook 
     : parts_(parts),
       downloads_(downloads),
       navigation_hook_(std::move(navigation_hook)),
-      new_window_hook_(std::move(new_window_hook)) {
+      new_window_hook_(std::move(new_window_hook)),
+      facts_(parts.view) {
     connections_.connect(parts.view, "decide-policy", G_CALLBACK(&Navigation::on_decide_policy),
                          this);
     connections_.connect(parts.view, "create", G_CALLBACK(&Navigation::on_create), this);
-    connections_.connect(parts.view, "load-changed", G_CALLBACK(&Navigation::on_load_changed),
-                         this);
-    connections_.connect(parts.view, "load-failed", G_CALLBACK(&Navigation::on_load_failed), this);
+}
+
+void Navigation::load(const std::string& uri) {
+    facts_.expect_program_load(uri);
+    webkit_web_view_load_uri(parts_.view, uri.c_str());
+}
+
+void Navigation::load(WebKitURIRequest* request) {
+    facts_.expect_program_load(webkit_uri_request_get_uri(request));
+    webkit_web_view_load_request(parts_.view, request);
+}
+
+void Navigation::reload() {
+    if (const char* uri = webkit_web_view_get_uri(parts_.view)) {
+        facts_.expect_program_load(uri);
+    }
+    webkit_web_view_reload(parts_.view);
 }
 
 void Navigation::open_in_browser(url::Url page) {
@@ -48,45 +63,31 @@ gboolean Navigation::decide(WebKitPolicyDecision* decision, WebKitPolicyDecision
 }
 
 gboolean Navigation::decide_navigation(WebKitPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // Every decision, whatever follows: the facts keep track of which loads start.
+    NavigationFacts::Facts facts = facts_.facts_of(action);
     if (!navigation_hook_) {
         return FALSE;
     }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // A target that does not parse proceeds without the hook.
     auto target = url::parse(uri != nullptr ? uri : "");
     if (!target) {
         return FALSE;
     }
-    const NavigationRequest request{
-        *target, webkit_navigation_action_is_user_gesture(action) != FALSE,
-        webkit_navigation_action_is_redirect(action) != FALSE, frame_of(action)};
+    const NavigationRequest request{*target,
+                                    webkit_navigation_action_is_user_gesture(action) != FALSE,
+                                    webkit_navigation_action_is_redirect(action) != FALSE,
+                                    facts.frame,
+                                    facts.started_by,
+                                    std::move(facts.starter_origin)};
     if (navigation_hook_(request)) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
     }
     return TRUE;
-}
-
-// Which frame a navigation is for. The engine does not say, so the shell tells what it can:
-// a redirect while the top-level page's load is provisional is that load's; any other
-// redirect is a frame's. A navigation whose initiating document (its Referer) is of another
-// origin than the top-level page comes from a frame of that origin. The rest is unknown.
-NavigationFrame Navigation::frame_of(WebKitNavigationAction* action) const {
-    if (webkit_navigation_action_is_redirect(action)) {
-        return main_frame_provisional_ ? NavigationFrame::main : NavigationFrame::sub;
-    }
-    SoupMessageHeaders* headers =
-        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-    const char* referrer =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (referrer != nullptr &&
-        origin_of(referrer) != origin_of(webkit_web_view_get_uri(parts_.view))) {
-        return NavigationFrame::sub;
-    }
-    return NavigationFrame::unknown;
 }
 
 gboolean Navigation::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -105,19 +106,6 @@ GtkWidget* Navigation::on_create(WebKitWebView*, WebKitNavigationAction* action,
     });
     // No view: the window is denied and window.open gives null.
     return nullptr;
-}
-
-void Navigation::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED ||
-        event == WEBKIT_LOAD_FINISHED) {
-        static_cast<Navigation*>(self)->main_frame_provisional_ = event == WEBKIT_LOAD_STARTED;
-    }
-}
-
-gboolean Navigation::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                    gpointer self) {
-    static_cast<Navigation*>(self)->main_frame_provisional_ = false;
-    return FALSE;
 }
 
 }  // namespace keluna::shell::gtk

@@ -6,6 +6,9 @@
 
 #include <webkit/webkit.h>
 
+#include <string>
+
+#include "shell/gtk/features/navigation_facts.hpp"
 #include "shell/gtk/signal.hpp"
 #include "shell/window.hpp"
 
@@ -24,24 +27,29 @@ public:
     // The road of a page's request for a new window, for the shell's own "Open in Browser".
     void open_in_browser(url::Url page);
 
+    // The loads the shell starts itself (the start page, the sign-in return, Reload, Try again,
+    // Back to the portal) go through here, so that the routing knows them from a page's.
+    void load(const std::string& uri);
+    void load(WebKitURIRequest* request);
+    void reload();
+
+    // Who started the top-level page's load under way (or the last one), and the origins it
+    // passed through.
+    [[nodiscard]] const NavigationFacts::Load& main_load() const { return facts_.main_load(); }
+
 private:
     gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     gboolean decide_navigation(WebKitPolicyDecision* decision);
-    NavigationFrame frame_of(WebKitNavigationAction* action) const;
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
-                                   GError* error, gpointer self);
 
     WindowParts& parts_;
     Downloads& downloads_;
     NavigationHook navigation_hook_;
     NewWindowHook new_window_hook_;
-    // The top-level page's load has started and not yet committed.
-    bool main_frame_provisional_ = false;
+    NavigationFacts facts_;
     Connections connections_;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/gtk/features/other_host_bar.hpp"
 
+#include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/window.hpp"
 
@@ -31,6 +32,7 @@ OtherHostBar::OtherHostBar(WindowParts& parts, std::function<void(url::Url page)
     : view_(parts.view),
       home_origin_(parts.home_origin),
       home_address_(parts.home_address),
+      navigation_(*parts.navigation),
       open_in_browser_(std::move(open_in_browser)),
       box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)),
       host_(gtk_label_new("")) {
@@ -97,7 +99,7 @@ void OtherHostBar::on_open_in_browser(GtkButton*, gpointer self) {
 void OtherHostBar::on_back_home(GtkButton*, gpointer self) {
     guarded("going back to the portal", [&] {
         auto* bar = static_cast<OtherHostBar*>(self);
-        webkit_web_view_load_uri(bar->view_, bar->home_address_.c_str());
+        bar->navigation_.load(bar->home_address_);
     });
 }
 

@@ -16,6 +16,7 @@
 namespace keluna::shell::gtk {
 
 struct WindowParts;
+class Navigation;
 
 class OtherHostBar {
 public:
@@ -35,6 +36,7 @@ private:
     WebKitWebView* view_;  // the window's, which outlives its features
     std::string home_origin_;
     std::string home_address_;
+    Navigation& navigation_;  // the window's; "Back to" is the shell's own load
     std::function<void(url::Url)> open_in_browser_;
     GtkWidget* box_;   // belongs to the window's bars
     GtkWidget* host_;  // likewise

@@ -1,0 +1,225 @@
+"""Pages that attack the window's bounds, served as an attacker would: frames that ride the
+top-level page's load, frames and timers that reach for sign-in addresses, downloads cut off or
+smuggled in, and folders in every state a home folder can be in."""
+
+import glob
+import os
+import shutil
+import socket
+import stat
+import time
+import unittest
+
+from harness import PORTAL, ShellTestCase, wait_until
+from test_contained import attachment as portal_attachment
+
+APP_ID = "com.solvanta.keluna.desktop"
+
+
+def slow(query, handler):
+    time.sleep(float(query.get("seconds", ["5"])[0]))
+    page = b'<!doctype html><meta charset="utf-8"><script src="/probe.js"></script><p>slow</p>'
+    return 200, page, [("Content-Type", "text/html")]
+
+
+def attachment(query, handler):
+    if "cut" not in query:
+        return portal_attachment(query, handler)
+    # Announces 100,000 bytes, sends 1,000 and closes the connection, as an HTTP/1.0 server or
+    # a "Connection: close" answer may.
+    name = query.get("name", ["file.bin"])[0]
+    handler.protocol_version = "HTTP/1.0"
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/pdf")
+    handler.send_header("Content-Disposition", f'attachment; filename="{name}"')
+    handler.send_header("Content-Length", "100000")
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(b"x" * 1000)
+    handler.wfile.flush()
+    handler.close_connection = True
+    handler.connection.shutdown(socket.SHUT_RDWR)
+    return "answered"
+
+
+class Frames(ShellTestCase):
+    """Which frame asked: only what the engine knows counts, never what a page can shape."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/slow"] = slow
+
+    def test_frames_riding_the_top_pages_load_start_no_handler(self):
+        # The top-level page's load is sent by the frame (no Referer) or started by the portal
+        # page itself; either way the frames' redirects to tel: are theirs.
+        for page in ["/hostile-frames.html", "/hostile-frames.html?self"]:
+            with self.subTest(page):
+                shell = self.start_shell(page=page)
+                self.portal.wait_report("load", page="/slow", timeout=30)
+                time.sleep(1)
+                self.assertEqual(shell.launches(), [])
+                shell.stop()
+
+    def test_frames_reaching_for_sign_in_addresses_start_no_browser(self):
+        shell = self.start_shell(page="/hostile-sign-in.html")
+        self.portal.wait_report("done")
+        time.sleep(1.5)
+        self.assertEqual(shell.launches(), [])
+        # The other host's authorisation path is just that host's page, in its frame.
+        self.assertTrue(any(r["host"].startswith("127.0.0.2") and
+                            r["path"] == "/auth/v1/authorize" for r in self.portal.requests))
+
+    def test_the_portals_own_redirect_to_sign_in_still_goes_out(self):
+        # The start page's load, redirected by the portal: the user's sign-in still works.
+        self.portal.start_page = "/redirect?to=%2Fauth%2Fv1%2Fauthorize%3Fvia%3Dstart"
+        shell = self.start_shell()
+        self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/auth/v1/authorize?via=start"]])
+
+
+class Downloads(ShellTestCase):
+    """Only whole files the user asked the portal for are saved."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/attachment"] = attachment
+
+    def downloads(self):
+        return os.path.join(self.desktop.env["HOME"], "Downloads")
+
+    def folder(self):
+        return sorted(os.path.basename(p) for p in
+                      glob.glob(os.path.join(self.downloads(), "*")) +
+                      glob.glob(os.path.join(self.downloads(), ".*")))
+
+    def setUp(self):
+        super().setUp()
+        os.makedirs(self.downloads(), exist_ok=True)
+        for path in glob.glob(os.path.join(self.downloads(), "*")):
+            os.remove(path)
+
+    def test_a_cut_off_download_is_not_saved(self):
+        shell = self.start_shell(page="/hostile-downloads.html")
+        shell.click(self.portal, 60, 40)
+        wait_until(lambda: any(r["path"] == "/attachment" for r in self.portal.requests),
+                   what="the download's request")
+        time.sleep(2)
+        self.assertEqual(self.folder(), [])
+
+    def test_downloads_from_frames_and_through_other_origins_are_refused(self):
+        shell = self.start_shell(page="/hostile-downloads.html")
+        shell.click(self.portal, 60, 90)     # a portal link bounced through another origin
+        wait_until(lambda: any(r["path"] == "/attachment" for r in self.portal.requests) or
+                   shell.stderr_lines(), what="the bounced download")
+        time.sleep(1)
+        shell.click(self.portal, 60, 150)    # a target=_top link in a frame of another origin
+        wait_until(lambda: len([r for r in self.portal.requests
+                                if r["path"] == "/attachment"]) >= 2 or
+                   len(shell.stderr_lines()) >= 2,
+                   what=f"both downloads: {self.portal.paths()} {shell.stderr_lines()}")
+        time.sleep(1.5)
+        self.assertEqual(self.folder(), [])
+
+    def test_leftovers_of_an_earlier_run_are_removed_at_start(self):
+        leftover = os.path.join(self.downloads(), ".keluna-download-Ab12Cd")
+        os.makedirs(leftover)
+        with open(os.path.join(leftover, "partial"), "wb") as f:
+            f.write(b"half of a file")
+        with open(os.path.join(self.downloads(), "mine.txt"), "wb") as f:
+            f.write(b"mine")
+        self.start_shell(page="/hostile-downloads.html")
+        wait_until(lambda: not os.path.exists(leftover), timeout=5, what="the leftover to go")
+        self.assertEqual(self.folder(), ["mine.txt"])
+
+
+class Folders(ShellTestCase):
+    """The window opens on the portal whatever state the user's folders are in."""
+
+    def data_folder(self):
+        return os.path.join(self.desktop.env["XDG_DATA_HOME"], APP_ID)
+
+    def tearDown(self):
+        super().tearDown()
+        path = self.data_folder()
+        if os.path.isfile(path):
+            os.remove(path)
+
+    def test_a_data_folder_that_is_a_file_leaves_website_data_in_memory(self):
+        shutil.rmtree(self.data_folder(), ignore_errors=True)
+        with open(self.data_folder(), "wb") as f:
+            f.write(b"not a folder")
+        shell = self.start_shell(page="/index.html")
+        time.sleep(0.5)
+        self.assertIsNone(shell.proc.poll())
+        lines = shell.stderr_lines()
+        self.assertEqual(lines, [
+            "keluna: website data is kept in memory for this run only: "
+            f"{self.data_folder()} is a file, not a folder"])
+
+    def test_a_damaged_cookie_store_is_kept_aside_and_a_new_one_started(self):
+        os.makedirs(self.data_folder(), exist_ok=True)
+        store = os.path.join(self.data_folder(), "cookies.sqlite")
+        with open(store, "wb") as f:
+            f.write(b"this is no database" * 50)
+        shell = self.start_shell(page="/index.html")
+        kept = glob.glob(store + ".damaged-*")
+        self.assertEqual(len(kept), 1)
+        with open(kept[0], "rb") as f:
+            self.assertEqual(f.read(), b"this is no database" * 50)
+        self.assertEqual(shell.stderr_lines(), [
+            "keluna: the cookie store could not be read; it was kept as "
+            f"{kept[0]} and a new one started"])
+        shell.stop()
+        # The next start finds the engine's new store sound and says nothing.
+        shell = self.start_shell(page="/index.html")
+        time.sleep(0.5)
+        self.assertEqual(shell.stderr_lines(), [])
+
+    def test_what_the_shell_makes_is_the_users_alone_whatever_the_umask(self):
+        home = os.path.join(self.desktop.tmp, "fresh-home")
+        env = {"HOME": home,
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_STATE_HOME": os.path.join(home, ".local", "state")}
+        old = os.umask(0)
+        try:
+            shell = self.start_shell(page="/cookies.html?set", env=env)
+        finally:
+            os.umask(old)
+        shell.key("ctrl+equal")
+        zoom = os.path.join(env["XDG_STATE_HOME"], APP_ID, "zoom")
+        wait_until(lambda: os.path.exists(zoom), what="the zoom file")
+        time.sleep(1)
+        shell.stop()
+        wrong = []
+        for root, folders, files in os.walk(home):
+            for name in folders + files:
+                path = os.path.join(root, name)
+                mode = stat.S_IMODE(os.lstat(path).st_mode)
+                if mode & 0o077:
+                    wrong.append(f"{path[len(home):]} {mode:o}")
+        self.assertEqual(wrong, [])
+
+    def test_a_program_the_shell_starts_for_the_user_gets_the_users_umask(self):
+        # The shell keeps its own files private; the browser it starts is the user's.
+        seen = os.path.join(self.desktop.tmp, "launched-umask")
+        then = os.path.join(self.desktop.tmp, "record-umask")
+        with open(then, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\numask > {seen}\n")
+        os.chmod(then, 0o755)
+        old = os.umask(0o022)
+        try:
+            shell = self.start_shell(page="/routing.html", env={"KELUNA_TEST_LAUNCH_THEN": then})
+        finally:
+            os.umask(old)
+        shell.click(self.portal, 60, 40)
+        shell.wait_launches(1)
+        wait_until(lambda: os.path.exists(seen) and os.path.getsize(seen) > 0,
+                   what="the launched program's umask")
+        with open(seen, encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), "0022")
+
+
+if __name__ == "__main__":
+    unittest.main()
