@@ -54,6 +54,7 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     settings.global_script_interface = false;
     settings.permissions = shell::bridge::default_permission_table();
     settings.default_window_icon = default_window_icon_rgba();
+    settings.mock_capture_devices = builtin.mock_capture_devices;
 
     shell::PackageInfo& package = context.package_info;
     package.name = builtin.product_name;

@@ -66,6 +66,9 @@ struct Settings {
     bool global_script_interface = false;
     bridge::PermissionTable permissions;
     std::optional<WindowIcon> default_window_icon;
+    // Test builds only: the engine offers a stand-in camera and microphone, so that a page's
+    // request for them reaches the shell on a machine without any.
+    bool mock_capture_devices = false;
 };
 
 }  // namespace keluna::shell

@@ -62,8 +62,8 @@ class PortalWindow(ShellTestCase):
 
     def test_quit_in_the_application_menu_ends_the_process(self):
         shell = self.start_shell(wait_page="/")
-        # "About KELUNA", then "Quit KELUNA".
-        self.choose_from_menu(shell, "Down", "Return")
+        # "About KELUNA", "Site Permissions…", then "Quit KELUNA".
+        self.choose_from_menu(shell, "Down", "Down", "Return")
         self.assertEqual(shell.wait_exit(), 0)
 
     def test_closing_the_window_through_the_window_manager_ends_the_process(self):

@@ -11,6 +11,8 @@
 #include "routing/schemes.hpp"
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/page_scripts.hpp"
+#include "shell/features/notification_script.hpp"
+#include "shell/features/notifications.hpp"
 #include "shell/links/link_opener_script.hpp"
 #include "url/url.hpp"
 #include "window/bootstrap_script.hpp"
@@ -44,6 +46,7 @@ TEST(PageScripts, EveryScriptParses) {
         {"bridge_world.js", std::string(shell::bridge::bridge_world_script())},
         {"page_entry.js", std::string(shell::bridge::page_entry_script())},
         {"link_opener.js", shell::links::link_opener_script(new_window_link_protocols())},
+        {"notification_errors.js", shell::features::notification_errors_script()},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
     for (const auto& script : scripts) {
@@ -175,6 +178,84 @@ TEST(PageScripts, TheLinkOpenerSendsTheTablesProtocolsToANewWindow) {
         // A plain click on a link in the window is the web view's to follow.
         EXPECT_EQ(evaluate(context, "click(" + href + ", \"\", false)"), left) << link.href;
     }
+}
+
+// Just enough of the notifications of a page: a notification keeps its title, body and tag and
+// hears "close" when closed; `failed` lists the notifications that heard "error", by label.
+constexpr const char* kStandInNotifications = R"js(
+var window = globalThis;
+class EventTarget {
+  addEventListener(type, listener) { ((this.listeners ??= {})[type] ??= []).push(listener); }
+  dispatchEvent(event) { for (const l of this.listeners?.[event.type] ?? []) l(event); return true; }
+}
+class Event { constructor(type) { this.type = type; } }
+var Notification = class extends EventTarget {
+  constructor(title, options = {}) {
+    super();
+    this.title = title;
+    this.body = options.body ?? "";
+    this.tag = options.tag ?? "";
+  }
+  close() { this.dispatchEvent(new Event("close")); }
+  static get permission() { return "granted"; }
+};
+var failed = [];
+var made = {};
+function make(label, title, options) {
+  const notification = new Notification(title, options);
+  notification.addEventListener("error", () => failed.push(label));
+  made[label] = notification;
+  return notification instanceof Notification;
+}
+)js";
+
+TEST(PageScripts, AFailedNotificationGetsItsErrorEventOnceOnTheOldestOfItsKind) {
+    using shell::features::notification_error_call;
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
+    ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
+    // The page's own notifications, made through the shell's follower, are still its own.
+    ASSERT_EQ(evaluate(context, R"(make("first", "Booking", { body: "Room 4", tag: "b" }) &&
+                                   make("second", "Booking", { body: "Room 4", tag: "b" }) &&
+                                   make("untagged", "Booking", { body: "Room 4" }) &&
+                                   make("closed", "Reminder") &&
+                                   make("odd", "Say \"hi\" </script>\u2028\\") &&
+                                   Notification.permission)"),
+              "granted");
+    evaluate(context, "made.closed.close()");
+    // The page may not put a function of its own in the hook's place.
+    evaluate(context, std::string("window.") +
+                          std::string(shell::features::kNotificationErrorHook) +
+                          " = () => failed.push('page')");
+    const struct {
+        std::string title, body, tag;
+        const char* failed_after;
+    } failures[] = {
+        {"Booking", "Room 4", "b", "first"},
+        {"Booking", "Room 4", "b", "first,second"},
+        {"Booking", "Room 4", "b", "first,second"},  // none of that kind is left
+        {"Booking", "Room 4", "", "first,second,untagged"},
+        {"Reminder", "", "", "first,second,untagged"},  // closed before it failed
+        // Text that would end a string or a script early, as the engine gives it.
+        {"Say \"hi\" </script>\u2028\\", "", "", "first,second,untagged,odd"},
+    };
+    for (const auto& failure : failures) {
+        evaluate(context, notification_error_call(failure.title, failure.body, failure.tag));
+        EXPECT_EQ(evaluate(context, "failed.join()"), failure.failed_after) << failure.title;
+    }
+}
+
+TEST(PageScripts, TheNotificationFollowerLetsGoOfTheOldestPastItsLimit) {
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
+    ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
+    const auto limit = shell::features::NotificationTracker::kLimit;
+    evaluate(context,
+             "for (let i = 0; i <= " + std::to_string(limit) + "; ++i) make(String(i), 'Same')");
+    for (int i = 0; i < 2; ++i) {
+        evaluate(context, shell::features::notification_error_call("Same", "", ""));
+    }
+    EXPECT_EQ(evaluate(context, "failed.join()"), "1,2");
 }
 
 }  // namespace

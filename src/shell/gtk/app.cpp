@@ -134,8 +134,13 @@ Result<int> ShellApp::run() {
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
     guarded("building the menus", [&] {
+        // Read from here on, off the main thread, for the first web process's start.
+        self->site_permissions_ = std::make_unique<SitePermissionStore>(
+            self->settings_, webkit_web_context_get_default());
         self->commands_ = std::make_unique<AppCommands>(GTK_APPLICATION(application),
                                                         self->settings_, self->package_);
+        self->site_permissions_dialog_ = std::make_unique<SitePermissionsDialog>(
+            GTK_APPLICATION(application), *self->site_permissions_);
         self->menu_ = build_menu_model(self->settings_);
     });
     // The event loop is ready: the windows listed in the settings (none) would be created

@@ -15,6 +15,8 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/signal.hpp"
+#include "shell/gtk/site_permission_store.hpp"
+#include "shell/gtk/site_permissions_dialog.hpp"
 #include "shell/gtk/window_index.hpp"
 
 namespace keluna::shell::gtk {
@@ -44,6 +46,8 @@ public:
     // web view: website data and cache persist in the user's folders.
     WebKitNetworkSession* network_session();
     GMenuModel* menu_model() const { return menu_.get(); }
+    // The remembered answers to the portal's requests, shared by every window.
+    SitePermissionStore& site_permissions() { return *site_permissions_; }
     // A number for each of the bridge's script worlds.
     std::uint64_t next_bridge_world() { return next_bridge_world_++; }
     // Called by a window as its GtkWindow is destroyed; may free it.
@@ -65,6 +69,8 @@ private:
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<GMenuModel> menu_;
     std::unique_ptr<AppCommands> commands_;
+    std::unique_ptr<SitePermissionStore> site_permissions_;
+    std::unique_ptr<SitePermissionsDialog> site_permissions_dialog_;
     GObjectPtr<WebKitNetworkSession> network_session_;
     std::vector<PageScript> facility_scripts_;
     std::unique_ptr<Processes> processes_;

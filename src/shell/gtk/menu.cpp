@@ -18,8 +18,9 @@ namespace {
 enum class Keys { shell, page_first };
 
 // One row per item, in menu order: a new menu starts where the title changes, a new section
-// where the section number does. A row without a label is an empty menu. Items are only ever
-// added after the standard ones, so these keep their texts and places.
+// where the section number does. A row without a label is an empty menu. The standard items
+// keep their texts and order; the shell's own ("Site Permissions…", "Show Downloads") go where
+// a desktop user looks for them.
 struct Item {
     const char* menu;  // kApplicationMenu: titled with the product name
     int section;
@@ -33,7 +34,8 @@ constexpr const char* kApplicationMenu = "";
 
 constexpr Item kMenuItems[] = {
     {kApplicationMenu, 0, "About {}", "app.about", {}},
-    {kApplicationMenu, 1, "Quit {}", "app.quit", {"<Primary>q"}},
+    {kApplicationMenu, 1, "Site Permissions…", "app.site-permissions", {}},
+    {kApplicationMenu, 2, "Quit {}", "app.quit", {"<Primary>q"}},
     {"File", 0, "Close Window", "win.close", {"<Primary>w"}},
     {"File", 1, "Print…", "win.print", {"<Primary>p"}},
     {"Edit", 0, "Undo", "win.undo", {"<Primary>z"}, Keys::page_first},
@@ -48,6 +50,7 @@ constexpr Item kMenuItems[] = {
     {"View", 2, "Zoom In", "win.zoom-in", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
     {"View", 2, "Zoom Out", "win.zoom-out", {"<Primary>minus", "<Primary>KP_Subtract"}},
     {"View", 2, "Actual Size", "win.zoom-reset", {"<Primary>0", "<Primary>KP_0"}},
+    {"View", 3, "Show Downloads", "win.show-downloads", {"<Primary><Shift>y"}},
     {"Window", 0, "Minimize", "win.minimize", {"<Primary>m"}},
     {"Window", 0, "Zoom", "win.zoom", {}},
     {"Window", 1, "Close Window", "win.close", {"<Primary>w"}},

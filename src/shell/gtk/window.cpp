@@ -4,16 +4,21 @@
 
 #include <string>
 
+#include "shell/features/notification_script.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge/page_bridge.hpp"
+#include "shell/gtk/features/download_notice.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
 #include "shell/gtk/features/load_progress.hpp"
 #include "shell/gtk/features/load_recovery.hpp"
 #include "shell/gtk/features/navigation.hpp"
+#include "shell/gtk/features/notifications.hpp"
 #include "shell/gtk/features/other_host_bar.hpp"
 #include "shell/gtk/features/page_controls.hpp"
+#include "shell/gtk/features/permission_prompts.hpp"
 #include "shell/gtk/features/printing.hpp"
+#include "shell/gtk/features/spell_checking.hpp"
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
 #include "shell/gtk/guard.hpp"
@@ -94,7 +99,7 @@ void on_realize_make_room_for_title_bar(GtkWidget* widget, gpointer) {
 }
 
 // The engine's settings for a window on one portal, before its first load.
-void configure_engine(WebKitWebView* view) {
+void configure_engine(WebKitWebView* view, const Settings& settings) {
     // One site's pages rather than the web at large: WebKit's cache model for browsing
     // documents keeps the back/forward cache and a disk cache (at most 75 MB rather than 500),
     // and holds less decoded data of resources that no page uses.
@@ -104,6 +109,9 @@ void configure_engine(WebKitWebView* view) {
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+    if (settings.mock_capture_devices) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    }
 }
 
 }  // namespace
@@ -111,7 +119,8 @@ void configure_engine(WebKitWebView* view) {
 // The window's features that are built on its finished layout, in the order they are built
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
-    Features(WindowParts& parts, Navigation& navigation)
+    Features(WindowParts& parts, Navigation& navigation, Downloads& downloads,
+             SitePermissionStore& site_permissions)
         : commands(parts),
           recovery(parts, navigation),
           progress(parts),
@@ -120,9 +129,12 @@ struct ShellWindow::Features {
           find_bar(parts),
           printing(parts),
           // "Open in Browser" takes the road of a page's request for a new window.
-          other_host_bar(parts, [&navigation](url::Url page) {
-              navigation.open_in_browser(std::move(page));
-          }) {}
+          other_host_bar(
+              parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
+          permission_prompts(parts, site_permissions),
+          notifications(parts, site_permissions),
+          show_downloads(parts, downloads.notices()),
+          spell_checking(parts) {}
 
     WindowCommands commands;
     LoadRecovery recovery;
@@ -132,6 +144,10 @@ struct ShellWindow::Features {
     FindBar find_bar;
     Printing printing;
     OtherHostBar other_host_bar;
+    PermissionPrompts permission_prompts;
+    Notifications notifications;
+    ShowDownloads show_downloads;
+    SpellChecking spell_checking;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(ShellApp& app, WindowDescription description,
@@ -158,6 +174,8 @@ void ShellWindow::build(WindowDescription description,
     for (const PageScript& script : facility_scripts) {
         add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
     }
+    // The desktop notifications' way of telling the page that one could not be shown.
+    add_page_script(content.get(), features::notification_errors_script(), true, nullptr);
     // The bridge's message handler is registered on the content manager before a page can
     // run; it reaches the view once the view exists.
     bridge_ = std::make_unique<PageBridge>(app_, label_, content.get());
@@ -165,7 +183,7 @@ void ShellWindow::build(WindowDescription description,
     view_ = ref_object(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
                                      "network-session", app_.network_session(), nullptr)));
-    configure_engine(view_.get());
+    configure_engine(view_.get(), settings);
     bridge_->attach(weak_from_this(), view_.get());
 
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
@@ -216,7 +234,8 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    features_ = std::make_unique<Features>(*parts_, *navigation_);
+    features_ =
+        std::make_unique<Features>(*parts_, *navigation_, *downloads_, app_.site_permissions());
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
 }

@@ -2,10 +2,17 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+
 #include "shell/gtk/guard.hpp"
+#include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
+
+using Clock = features::DownloadList::Clock;
 
 void open_default_for(const char* uri) {
     g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
@@ -43,132 +50,263 @@ void show_in_folder(const std::string& path, const std::string& folder) {
                            5000, nullptr, on_show_in_folder_reply, g_steal_pointer(&folder_uri));
 }
 
+GtkWidget* close_button(const char* tooltip) {
+    GtkWidget* button = gtk_button_new_from_icon_name("window-close-symbolic");
+    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, tooltip,
+                                   -1);
+    gtk_button_set_has_frame(GTK_BUTTON(button), FALSE);
+    return button;
+}
+
 }  // namespace
 
+// One download in the list.
 struct DownloadNotices::Row {
     DownloadNotices* notices;
     RowId id;
-    GtkWidget* box;  // belongs to the column
-    GtkWidget* label;
-    GtkWidget* progress;
-    std::string path;    // once saved
-    std::string folder;  // once saved
+    GtkWidget* row;  // belongs to the list
+    GtkLabel* label;
+    bool has_buttons = false;
     Connections connections;
 
-    static void on_close(GtkButton*, gpointer row) {
-        guarded("closing a download notice", [&] {
-            auto* self = static_cast<Row*>(row);
-            self->notices->close(*self);  // frees the row
-        });
-    }
-    static void on_open(GtkButton*, gpointer row) {
+    static void on_open(GtkButton*, gpointer self) {
         guarded("opening a download", [&] {
-            g_autofree char* uri =
-                g_filename_to_uri(static_cast<Row*>(row)->path.c_str(), nullptr, nullptr);
-            if (uri != nullptr) {
-                open_default_for(uri);
+            auto* row = static_cast<Row*>(self);
+            if (auto path = row->notices->list_.saved_file(row->id)) {
+                g_autofree char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+                if (uri != nullptr) {
+                    open_default_for(uri);
+                }
             }
         });
     }
-    static void on_show_in_folder(GtkButton*, gpointer row) {
+    static void on_show_in_folder(GtkButton*, gpointer self) {
         guarded("showing a download in its folder", [&] {
-            auto* self = static_cast<Row*>(row);
-            show_in_folder(self->path, self->folder);
+            auto* row = static_cast<Row*>(self);
+            const auto path = row->notices->list_.saved_file(row->id);
+            const auto folder = row->notices->folders_.find(row->id);
+            if (path && folder != row->notices->folders_.end()) {
+                show_in_folder(*path, folder->second);
+            }
         });
     }
 };
 
 DownloadNotices::DownloadNotices(GtkOverlay*& overlay) : overlay_(overlay) {}
 
-DownloadNotices::~DownloadNotices() = default;
-
-GtkWidget* DownloadNotices::column() {
-    if (column_ == nullptr) {
-        column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-        gtk_widget_set_halign(column_, GTK_ALIGN_END);
-        gtk_widget_set_valign(column_, GTK_ALIGN_END);
-        gtk_widget_set_margin_end(column_, 12);
-        gtk_widget_set_margin_bottom(column_, 12);
-        gtk_overlay_add_overlay(overlay_, column_);
+DownloadNotices::~DownloadNotices() {
+    connections_.disconnect_all();
+    if (uncover_source_ != 0) {
+        g_source_remove(uncover_source_);
     }
-    return column_;
+}
+
+GtkWidget* DownloadNotices::entry() {
+    if (entry_ != nullptr) {
+        return entry_;
+    }
+    entry_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    gtk_widget_add_css_class(entry_, "osd");
+    gtk_widget_add_css_class(entry_, "toolbar");
+    gtk_widget_set_size_request(entry_, 320, -1);
+    gtk_widget_set_halign(entry_, GTK_ALIGN_END);
+    gtk_widget_set_valign(entry_, GTK_ALIGN_END);
+    gtk_widget_set_margin_end(entry_, 12);
+    gtk_widget_set_margin_bottom(entry_, 12);
+
+    GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    latest_ = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_ellipsize(latest_, PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_xalign(latest_, 0);
+    gtk_widget_set_hexpand(GTK_WIDGET(latest_), TRUE);
+    count_ = GTK_MENU_BUTTON(gtk_menu_button_new());
+    gtk_widget_set_tooltip_text(GTK_WIDGET(count_), "This session's downloads");
+    GtkWidget* close = close_button("Close");
+    gtk_box_append(GTK_BOX(top), GTK_WIDGET(latest_));
+    gtk_box_append(GTK_BOX(top), GTK_WIDGET(count_));
+    gtk_box_append(GTK_BOX(top), close);
+    progress_ = GTK_PROGRESS_BAR(gtk_progress_bar_new());
+    gtk_box_append(GTK_BOX(entry_), top);
+    gtk_box_append(GTK_BOX(entry_), GTK_WIDGET(progress_));
+
+    rows_ = GTK_LIST_BOX(gtk_list_box_new());
+    gtk_list_box_set_selection_mode(rows_, GTK_SELECTION_NONE);
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), 360);
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scrolled), 380);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), GTK_WIDGET(rows_));
+    GtkWidget* list = gtk_popover_new();
+    gtk_popover_set_child(GTK_POPOVER(list), scrolled);
+    gtk_menu_button_set_popover(count_, list);
+
+    connections_.connect(close, "clicked", G_CALLBACK(&DownloadNotices::on_close), this);
+    connections_.connect(list, "closed", G_CALLBACK(&DownloadNotices::on_list_closed), this);
+    gtk_overlay_add_overlay(overlay_, entry_);
+    return entry_;
 }
 
 DownloadNotices::RowId DownloadNotices::add(const std::string& name) {
-    auto row = std::make_unique<Row>();
-    row->notices = this;
-    row->id = next_id_++;
-    row->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    gtk_widget_add_css_class(row->box, "osd");
-    gtk_widget_add_css_class(row->box, "toolbar");
-    gtk_widget_set_size_request(row->box, 320, -1);
-    GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    row->label = gtk_label_new(("Downloading \u201C" + name + "\u201D").c_str());
-    gtk_label_set_ellipsize(GTK_LABEL(row->label), PANGO_ELLIPSIZE_MIDDLE);
-    gtk_widget_set_hexpand(row->label, TRUE);
-    gtk_label_set_xalign(GTK_LABEL(row->label), 0);
-    GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
-    gtk_widget_set_tooltip_text(close, "Close");
-    gtk_button_set_has_frame(GTK_BUTTON(close), FALSE);
-    row->connections.connect(close, "clicked", G_CALLBACK(&Row::on_close), row.get());
-    gtk_box_append(GTK_BOX(top), row->label);
-    gtk_box_append(GTK_BOX(top), close);
-    row->progress = gtk_progress_bar_new();
-    gtk_box_append(GTK_BOX(row->box), top);
-    gtk_box_append(GTK_BOX(row->box), row->progress);
-    gtk_box_append(GTK_BOX(column()), row->box);
-    const RowId id = row->id;
-    rows_.push_back(std::move(row));
+    const RowId id = list_.started(name);
+    entry();
+    dismissed_ = false;
+    add_row(id);
+    // The list keeps the newest; rows of downloads it let go leave with them.
+    for (auto row = row_widgets_.begin(); row != row_widgets_.end();) {
+        const bool listed = std::ranges::any_of(
+            list_.entries(), [&](const features::DownloadEntry& e) { return e.id == row->first; });
+        if (listed) {
+            ++row;
+        } else {
+            gtk_list_box_remove(rows_, row->second.row);
+            row = row_widgets_.erase(row);
+        }
+    }
+    update();
     return id;
 }
 
-DownloadNotices::Row* DownloadNotices::find(RowId id) {
-    for (auto& row : rows_) {
-        if (row->id == id) {
-            return row.get();
-        }
-    }
-    return nullptr;
+DownloadNotices::Row& DownloadNotices::add_row(RowId id) {
+    auto [entry, added] = row_widgets_.try_emplace(id);
+    Row& row = entry->second;
+    row.notices = this;
+    row.id = id;
+    row.row = gtk_list_box_row_new();
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(row.row), FALSE);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_margin_top(box, 4);
+    gtk_widget_set_margin_bottom(box, 4);
+    row.label = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_ellipsize(row.label, PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_xalign(row.label, 0);
+    gtk_widget_set_hexpand(GTK_WIDGET(row.label), TRUE);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(row.label));
+    gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row.row), box);
+    gtk_list_box_prepend(rows_, row.row);
+    update_row(id);
+    return row;
 }
 
-void DownloadNotices::close(Row& row) {
-    gtk_box_remove(GTK_BOX(column_), row.box);
-    rows_.remove_if([&row](const auto& entry) { return entry.get() == &row; });
+void DownloadNotices::update_row(RowId id) {
+    const auto row = row_widgets_.find(id);
+    const auto& entries = list_.entries();
+    const auto entry = std::ranges::find_if(
+        entries, [id](const features::DownloadEntry& e) { return e.id == id; });
+    if (row == row_widgets_.end() || entry == entries.end()) {
+        return;
+    }
+    Row& widgets = row->second;
+    gtk_label_set_text(widgets.label, features::download_summary(*entry).c_str());
+    if (entry->state == features::DownloadState::saved && !widgets.has_buttons) {
+        widgets.has_buttons = true;
+        GtkWidget* box = gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(widgets.row));
+        GtkWidget* open = gtk_button_new_with_label("Open");
+        GtkWidget* show = gtk_button_new_with_label("Show in folder");
+        widgets.connections.connect(open, "clicked", G_CALLBACK(&Row::on_open), &widgets);
+        widgets.connections.connect(show, "clicked", G_CALLBACK(&Row::on_show_in_folder), &widgets);
+        gtk_box_append(GTK_BOX(box), open);
+        gtk_box_append(GTK_BOX(box), show);
+    }
 }
 
 void DownloadNotices::progress(RowId id, double fraction) {
-    if (Row* row = find(id)) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(row->progress), fraction);
+    if (list_.progressed(id, fraction)) {
+        update_row(id);
+        update();
     }
 }
 
 void DownloadNotices::saved(RowId id, const std::string& name, const std::string& path,
                             const std::string& folder) {
-    Row* row = find(id);
-    if (row == nullptr) {
-        return;
+    if (list_.saved(id, name, path, Clock::now())) {
+        folders_[id] = folder;
+        update_row(id);
+        update();
     }
-    row->path = path;
-    row->folder = folder;
-    gtk_label_set_text(GTK_LABEL(row->label), ("Saved \u201C" + name + "\u201D").c_str());
-    gtk_widget_set_visible(row->progress, FALSE);
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    GtkWidget* open = gtk_button_new_with_label("Open");
-    GtkWidget* show = gtk_button_new_with_label("Show in folder");
-    row->connections.connect(open, "clicked", G_CALLBACK(&Row::on_open), row);
-    row->connections.connect(show, "clicked", G_CALLBACK(&Row::on_show_in_folder), row);
-    gtk_box_append(GTK_BOX(buttons), open);
-    gtk_box_append(GTK_BOX(buttons), show);
-    gtk_box_append(GTK_BOX(row->box), buttons);
 }
 
-void DownloadNotices::failed(RowId id, const std::string& name) {
-    if (Row* row = find(id)) {
-        gtk_label_set_text(GTK_LABEL(row->label),
-                           ("Could not download \u201C" + name + "\u201D").c_str());
-        gtk_widget_set_visible(row->progress, FALSE);
+void DownloadNotices::failed(RowId id, const std::string&) {
+    if (list_.failed(id, Clock::now())) {
+        update_row(id);
+        update();
     }
+}
+
+void DownloadNotices::show_list() {
+    if (list_.latest() == nullptr) {
+        return;  // nothing downloaded in this session: no entry to show
+    }
+    pinned_ = true;
+    update();
+    gtk_menu_button_popup(count_);
+}
+
+void DownloadNotices::update(bool list_closing) {
+    const features::DownloadEntry* latest = list_.latest();
+    if (entry_ == nullptr || latest == nullptr) {
+        return;
+    }
+    gtk_label_set_text(latest_, features::download_summary(*latest).c_str());
+    const bool running = latest->state == features::DownloadState::in_progress;
+    gtk_widget_set_visible(GTK_WIDGET(progress_), running);
+    gtk_progress_bar_set_fraction(progress_, latest->fraction.value_or(0.0));
+    gtk_menu_button_set_label(count_, features::download_count_text(list_.count()).c_str());
+
+    const auto now = Clock::now();
+    const bool covers = !dismissed_ && list_.covers_page(now);
+    const bool list_open =
+        !list_closing && gtk_widget_get_visible(GTK_WIDGET(gtk_menu_button_get_popover(count_)));
+    gtk_widget_set_visible(entry_, pinned_ || covers || list_open);
+
+    if (uncover_source_ != 0) {
+        g_source_remove(std::exchange(uncover_source_, 0));
+    }
+    const auto uncovers = list_.uncovers_at();
+    if (covers && uncovers) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*uncovers - now);
+        uncover_source_ = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(wait.count(), 0)),
+                                        &DownloadNotices::on_uncover, this);
+    }
+}
+
+void DownloadNotices::close() {
+    pinned_ = false;
+    dismissed_ = true;
+    gtk_menu_button_popdown(count_);
+    update();
+}
+
+void DownloadNotices::on_close(GtkButton*, gpointer self) {
+    guarded("closing the downloads", [&] { static_cast<DownloadNotices*>(self)->close(); });
+}
+
+void DownloadNotices::on_list_closed(GtkPopover*, gpointer self) {
+    guarded("closing the list of downloads",
+            [&] { static_cast<DownloadNotices*>(self)->update(true); });
+}
+
+gboolean DownloadNotices::on_uncover(gpointer self) {
+    guarded("uncovering the page", [&] {
+        auto* notices = static_cast<DownloadNotices*>(self);
+        notices->uncover_source_ = 0;
+        notices->update();
+    });
+    return G_SOURCE_REMOVE;
+}
+
+ShowDownloads::ShowDownloads(WindowParts& parts, DownloadNotices& notices)
+    : notices_(notices),
+      actions_(parts.actions,
+               std::to_array<GActionEntry>(
+                   {{"show-downloads", &ShowDownloads::on_show, nullptr, nullptr, nullptr, {}}}),
+               this) {}
+
+void ShowDownloads::on_show(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("showing the downloads",
+            [&] { static_cast<ShowDownloads*>(self)->notices_.show_list(); });
 }
 
 }  // namespace keluna::shell::gtk

@@ -35,6 +35,9 @@ public:
     // Cancels a download before the engine writes any of it, with one line saying why.
     static void refuse(WebKitDownload* download, std::string_view why);
 
+    // The window's entry of this session's downloads.
+    [[nodiscard]] DownloadNotices& notices() { return notices_; }
+
 private:
     class Job;
     void forget_finished();
