@@ -8,7 +8,9 @@ import subprocess
 import time
 import unittest
 
+import screen_reader
 from harness import OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
 
 
 def attachment(query, handler):
@@ -90,6 +92,29 @@ class Contained(ShellTestCase):
         # The page stays where it was.
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/downloads.html"])
+
+    @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+    def test_downloads_share_one_entry_that_leaves_the_page_uncovered_when_done(self):
+        shell = self.start_shell(page="/downloads.html", env=screen_reader.ENV)
+        for y in (90, 40, 140):
+            shell.click(self.portal, 60, y)
+        wait_until(lambda: len(self.folder()) == 3, what="three downloads")
+        shown = wait_until(lambda: "3 downloads" in screen_reader.texts(shell)
+                           and screen_reader.texts(shell), what="the count")
+        self.assertEqual(len([t for t in shown if t.startswith("Saved \u201c")]), 1, shown)
+        # A few seconds after the last one, nothing of it is over the page.
+        wait_until(lambda: not any(t == "3 downloads" or t.startswith("Saved \u201c")
+                                   for t in screen_reader.texts(shell)),
+                   timeout=10, what="the entry to leave the page")
+        # The list keeps this session's downloads, each to open or show in its folder.
+        shell.key("ctrl+shift+y")
+        shown = wait_until(lambda: ("list", "GtkListBox") in screen_reader.items(shell)
+                           and screen_reader.items(shell), what="the list")
+        for button in ("Open", "Show in folder"):
+            self.assertEqual(shown.count(("push button", button)), 3, shown)
+        for name in ("invoice.pdf", "report.txt", "notes.txt"):
+            self.assertIn(("label", f"Saved \u201c{name}\u201d"), shown)
+        self.assertEqual(self.portal.find_reports("resize"), [])
 
     def test_a_failed_download_leaves_nothing(self):
         shell = self.start_shell(page="/downloads.html")

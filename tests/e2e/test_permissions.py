@@ -3,26 +3,18 @@ reader would (over AT-SPI), the answers remembered across a restart and reset fr
 application menu, another site's frame refused without a bar, the camera (the test build offers
 stand-in devices), and the page's notifications on the desktop's notification service."""
 
-import json
 import os
-import subprocess
 import time
 import unittest
 
-from harness import HERE, PORT, ShellTestCase, wait_until
+import screen_reader
+from harness import PORT, ShellTestCase, wait_until
 from notifications import SYSTEM_PYTHON, NotificationService
 
 PAGE = "/permissions.html"
 PORTAL_ORIGIN = f"http://127.0.0.1:{PORT}"
 ASKS_NOTIFICATIONS = "KELUNA wants to show notifications"
 ASKS_CAMERA = "KELUNA wants to use your camera"
-SCREEN_READER = {"GTK_A11Y": "atspi"}
-
-
-def nodes(node):
-    yield node
-    for child in node.get("children", []):
-        yield from nodes(child)
 
 
 class Permissions(ShellTestCase):
@@ -40,27 +32,14 @@ class Permissions(ShellTestCase):
         if os.path.exists(self.state):
             os.remove(self.state)
 
-    # What a screen reader sees and does.
-    def accessibility(self, shell, *args):
-        out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "accessibility.py"), args[0],
-                              str(shell.proc.pid), *args[1:]], env=shell.env,
-                             capture_output=True, text=True, timeout=60)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return out.stdout
-
-    def shown(self, shell):
-        """The names and texts of what the window shows (hidden widgets are not in the tree)."""
-        tree = json.loads(self.accessibility(shell, "tree"))
-        return [n.get("text") or n["name"] for n in nodes(tree)]
-
     def answer(self, shell, question, button):
         """Waits for the bar to ask `question`, then presses its `button`."""
-        wait_until(lambda: question in self.shown(shell), what=f"the bar: {question}")
-        self.assertEqual(self.accessibility(shell, "press", "push button", button).strip(), "ok")
-        wait_until(lambda: question not in self.shown(shell), what="the bar to go")
+        wait_until(lambda: question in screen_reader.texts(shell), what=f"the bar: {question}")
+        screen_reader.press(shell, "push button", button)
+        wait_until(lambda: question not in screen_reader.texts(shell), what="the bar to go")
 
     def assert_no_bar(self, shell):
-        shown = self.shown(shell)
+        shown = screen_reader.texts(shell)
         self.assertNotIn("Allow", shown)
         self.assertNotIn("Block", shown)
 
@@ -71,7 +50,7 @@ class Permissions(ShellTestCase):
         return lines[1:]
 
     def start(self):
-        shell = self.start_shell(page=PAGE, env=SCREEN_READER)
+        shell = self.start_shell(page=PAGE, env=screen_reader.ENV)
         return shell, self.portal.wait_report("permissions")
 
     def restart(self, shell):
@@ -142,10 +121,10 @@ class Permissions(ShellTestCase):
             time.sleep(0.3)
             shell.key(key, activate=False)
         reset = f"Reset Notifications for {PORTAL_ORIGIN}"
-        wait_until(lambda: reset in self.shown(shell), what="the site permissions")
-        self.assertEqual(self.accessibility(shell, "press", "push button", reset).strip(), "ok")
+        wait_until(lambda: reset in screen_reader.texts(shell), what="the site permissions")
+        screen_reader.press(shell, "push button", reset)
         wait_until(lambda: self.remembered() == [], what="the decision to be forgotten")
-        wait_until(lambda: "No answers are remembered." in self.shown(shell),
+        wait_until(lambda: "No answers are remembered." in screen_reader.texts(shell),
                    what="the emptied list")
 
         # Pages loaded from then on are asked again.

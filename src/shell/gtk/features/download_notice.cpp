@@ -140,6 +140,8 @@ GtkWidget* DownloadNotices::entry() {
     gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scrolled), 380);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), GTK_WIDGET(rows_));
     GtkWidget* list = gtk_popover_new();
+    // The entry sits at the bottom of the page: the list opens upwards.
+    gtk_popover_set_position(GTK_POPOVER(list), GTK_POS_TOP);
     gtk_popover_set_child(GTK_POPOVER(list), scrolled);
     gtk_menu_button_set_popover(count_, list);
 
@@ -181,6 +183,7 @@ DownloadNotices::Row& DownloadNotices::add_row(RowId id) {
     gtk_widget_set_margin_bottom(box, 4);
     row.label = GTK_LABEL(gtk_label_new(""));
     gtk_label_set_ellipsize(row.label, PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_width_chars(row.label, 24);
     gtk_label_set_xalign(row.label, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(row.label), TRUE);
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(row.label));

@@ -35,10 +35,16 @@ void turn_on(WebKitWebContext* context) {
 
 }  // namespace
 
-SpellChecking::SpellChecking(WindowParts& parts) {
-    if (!webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(parts.view))) {
-        connections_.connect(parts.view, "load-changed",
-                             G_CALLBACK(&SpellChecking::on_load_changed), this);
+SpellChecking::SpellChecking(WindowParts& parts) : view_(parts.view) {
+    if (!webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(view_))) {
+        connections_.connect(view_, "load-changed", G_CALLBACK(&SpellChecking::on_load_changed),
+                             this);
+    }
+}
+
+SpellChecking::~SpellChecking() {
+    if (idle_ != 0) {
+        g_source_remove(idle_);
     }
 }
 
@@ -47,9 +53,21 @@ void SpellChecking::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
         return;
     }
     guarded("turning on spell checking", [&] {
-        turn_on(webkit_web_view_get_context(view));
-        static_cast<SpellChecking*>(self)->connections_.disconnect(view);
+        auto* spelling = static_cast<SpellChecking*>(self);
+        spelling->connections_.disconnect(view);
+        // After what is due on the screen: the page's first frames come first.
+        spelling->idle_ =
+            g_idle_add_full(G_PRIORITY_LOW, &SpellChecking::on_idle, spelling, nullptr);
     });
+}
+
+gboolean SpellChecking::on_idle(gpointer self) {
+    guarded("turning on spell checking", [&] {
+        auto* spelling = static_cast<SpellChecking*>(self);
+        spelling->idle_ = 0;
+        turn_on(webkit_web_view_get_context(spelling->view_));
+    });
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace keluna::shell::gtk

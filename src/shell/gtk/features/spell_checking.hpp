@@ -1,7 +1,8 @@
 // Spell checking in the page's editable fields, in the person's languages (from the locale).
-// The engine loads the dictionaries on the main thread as it is turned on, so it is turned on
-// once the first page has loaded rather than before anything is shown; it is the web
-// context's, so the first window's first load turns it on for every window.
+// The engine loads the dictionaries on the main thread as the languages are set (100 to 180 ms
+// for one language on the machines we measured), so it is turned on once the first page has
+// loaded and drawn, not before anything is shown. It is the web context's: the first window's
+// first load turns it on for every window.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -15,12 +16,16 @@ struct WindowParts;
 class SpellChecking {
 public:
     explicit SpellChecking(WindowParts& parts);
+    ~SpellChecking();
     SpellChecking(const SpellChecking&) = delete;
     SpellChecking& operator=(const SpellChecking&) = delete;
 
 private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_idle(gpointer self);
 
+    WebKitWebView* view_;  // the window's, which outlives its features
+    guint idle_ = 0;
     Connections connections_;
 };
 
