@@ -189,6 +189,8 @@ class EventTarget {
   dispatchEvent(event) { for (const l of this.listeners?.[event.type] ?? []) l(event); return true; }
 }
 class Event { constructor(type) { this.type = type; } }
+class CustomEvent extends Event { constructor(type, init) { super(type); this.detail = init.detail; } }
+var document = new EventTarget();
 var Notification = class extends EventTarget {
   constructor(title, options = {}) {
     super();
@@ -223,10 +225,14 @@ TEST(PageScripts, AFailedNotificationGetsItsErrorEventOnceOnTheOldestOfItsKind) 
                                    Notification.permission)"),
               "granted");
     evaluate(context, "made.closed.close()");
-    // The page may not put a function of its own in the hook's place.
-    evaluate(context, std::string("window.") +
-                          std::string(shell::features::kNotificationErrorHook) +
-                          " = () => failed.push('page')");
+    // What is not the JSON text of a notification changes nothing.
+    for (const char* detail :
+         {"{ title: 'Booking', body: 'Room 4', tag: 'b' }", "'Booking'", "'null'", "'{'"}) {
+        evaluate(context, "document.dispatchEvent(new CustomEvent(\"" +
+                              std::string(shell::features::kNotificationErrorEvent) +
+                              "\", { detail: " + detail + " }))");
+    }
+    ASSERT_EQ(evaluate(context, "failed.join()"), "");
     const struct {
         std::string title, body, tag;
         const char* failed_after;

@@ -17,13 +17,16 @@ std::string json_text(const nlohmann::json& value) {
 std::string notification_errors_script() {
     return text::script_call(
         notification_errors_function(),
-        {json_text(kNotificationErrorHook), json_text(NotificationTracker::kLimit)});
+        {json_text(kNotificationErrorEvent), json_text(NotificationTracker::kLimit)});
 }
 
 std::string notification_error_call(std::string_view title, std::string_view body,
                                     std::string_view tag) {
-    return text::script_call("window." + std::string(kNotificationErrorHook),
-                             {json_text(title), json_text(body), json_text(tag)});
+    const nlohmann::json failed = {{"title", title}, {"body", body}, {"tag", tag}};
+    // The detail is the JSON text of the notification, given as a JSON string: data only,
+    // whatever the page put in its title.
+    return "document.dispatchEvent(new CustomEvent(" + json_text(kNotificationErrorEvent) +
+           ", { detail: " + json_text(json_text(failed)) + " }));\n";
 }
 
 }  // namespace keluna::shell::features

@@ -9,18 +9,21 @@
 
 namespace keluna::shell::features {
 
-// The name of the page's function that the call reaches.
-inline constexpr std::string_view kNotificationErrorHook = "__KELUNA_NOTIFICATION_ERROR__";
+// The event on the document by which the shell tells the page script of a failure.
+inline constexpr std::string_view kNotificationErrorEvent = "keluna-notification-error";
+// The script world the shell tells it from: one the page cannot reach.
+inline constexpr const char* kNotificationWorld = "keluna-notifications";
 
 // The page script (page world, top frame, document start).
 [[nodiscard]] std::string notification_errors_script();
 
-// The script that fires "error" on the page's notification of that title, body and tag (as
-// the engine gives them); it does nothing in a page that has no such notification.
+// The script, for kNotificationWorld, that fires "error" on the page's notification of that
+// title, body and tag (as the engine gives them); it does nothing in a page that has no such
+// notification.
 [[nodiscard]] std::string notification_error_call(std::string_view title, std::string_view body,
                                                   std::string_view tag);
 
-// features/scripts/notification_errors.js as it is: a function of the hook's name and of how
+// features/scripts/notification_errors.js as it is: a function of the event's name and of how
 // many notifications it follows.
 [[nodiscard]] std::string_view notification_errors_function() noexcept;
 

@@ -75,7 +75,8 @@ SitePermissionStore::SitePermissionStore(const Settings& settings, WebKitWebCont
         g_build_filename(g_get_user_state_dir(), settings.identifier.c_str(), nullptr);
     folder_ = folder;
     path_ = folder_ + "/" + std::string(features::kSitePermissionsFile);
-    reading_ = std::async(std::launch::async, read_file, path_);
+    // On a thread of its own; where none can be started, when the decisions are first needed.
+    reading_ = std::async(std::launch::async | std::launch::deferred, read_file, path_);
     // Asked as each web process starts, the first with the first page's load.
     connections_.connect(context, "initialize-notification-permissions",
                          G_CALLBACK(&SitePermissionStore::on_initialize_notification_permissions),

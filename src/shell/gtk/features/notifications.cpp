@@ -201,7 +201,8 @@ void Notifications::fail(std::uint64_t page_id, const std::optional<std::string>
                                           or_empty(webkit_notification_get_body(notification)),
                                           or_empty(webkit_notification_get_tag(notification)));
     webkit_web_view_evaluate_javascript(view_, call.c_str(), static_cast<gssize>(call.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+                                        features::kNotificationWorld, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void Notifications::close_in_page(std::uint64_t page_id) {
