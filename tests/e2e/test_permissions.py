@@ -135,6 +135,20 @@ class Permissions(ShellTestCase):
         self.portal.wait_report("asked", result="denied")
         self.assertFalse(os.path.exists(self.state) and self.remembered())
 
+    def test_a_damaged_file_is_set_aside_and_the_portal_asked_again(self):
+        os.makedirs(os.path.dirname(self.state), exist_ok=True)
+        with open(self.state, "wb") as f:
+            f.write(b"keluna-site-permissions 1\n" + PORTAL_ORIGIN.encode() + b" notifications al")
+        shell, first = self.start()
+        self.assertEqual(first["notification"], "default")
+        self.assertEqual(shell.stderr_lines(), [
+            "keluna: the site permissions file is damaged (line 2: the decision is neither allow "
+            "nor block); every site will be asked again"])
+        shell.key("a")
+        self.answer(shell, ASKS_NOTIFICATIONS, "Allow")
+        self.portal.wait_report("asked", result="granted")
+        self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} notifications allow"])
+
     def test_another_sites_frame_is_refused_without_a_bar(self):
         shell, _ = self.start()
         self.portal.wait_report("load", page="/permission-frame.html")

@@ -133,7 +133,7 @@ Result<int> ShellApp::run() {
 
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
-    guarded("building the menus", [&] {
+    guarded("building the menus and the site permissions", [&] {
         // Read from here on, off the main thread, for the first web process's start.
         self->site_permissions_ = std::make_unique<SitePermissionStore>(
             self->settings_, webkit_web_context_get_default());
