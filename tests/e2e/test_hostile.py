@@ -10,8 +10,8 @@ import stat
 import time
 import unittest
 
-from harness import PORTAL, ShellTestCase, wait_until
-from test_contained import attachment as portal_attachment
+from harness import OTHER, PORT, PORTAL, ShellTestCase, wait_until
+from test_contained import DownloadFolder, attachment as portal_attachment
 
 APP_ID = "com.solvanta.keluna.desktop"
 
@@ -77,7 +77,7 @@ class Frames(ShellTestCase):
         self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/auth/v1/authorize?via=start"]])
 
 
-class Downloads(ShellTestCase):
+class Downloads(DownloadFolder, ShellTestCase):
     """Only whole files the user asked the portal for are saved."""
 
     @classmethod
@@ -85,27 +85,15 @@ class Downloads(ShellTestCase):
         super().setUpClass()
         cls.portal.routes["/attachment"] = attachment
 
-    def downloads(self):
-        return os.path.join(self.desktop.env["HOME"], "Downloads")
-
-    def folder(self):
-        return sorted(os.path.basename(p) for p in
-                      glob.glob(os.path.join(self.downloads(), "*")) +
-                      glob.glob(os.path.join(self.downloads(), ".*")))
-
-    def setUp(self):
-        super().setUp()
-        os.makedirs(self.downloads(), exist_ok=True)
-        for path in glob.glob(os.path.join(self.downloads(), "*")):
-            os.remove(path)
-
     def test_a_cut_off_download_is_not_saved(self):
         shell = self.start_shell(page="/hostile-downloads.html")
         shell.click(self.portal, 60, 40)
         wait_until(lambda: any(r["path"] == "/attachment" for r in self.portal.requests),
                    what="the download's request")
-        time.sleep(2)
-        self.assertEqual(self.folder(), [])
+        line = wait_until(shell.stderr_lines, what="the failure's line")
+        self.assertEqual(line, ["could not save cut.pdf: the connection ended before all of it "
+                                "arrived"])
+        self.assertEqual(self.folder(), {})
 
     def test_downloads_from_frames_and_through_other_origins_are_refused(self):
         shell = self.start_shell(page="/hostile-downloads.html")
@@ -119,7 +107,11 @@ class Downloads(ShellTestCase):
                    len(shell.stderr_lines()) >= 2,
                    what=f"both downloads: {self.portal.paths()} {shell.stderr_lines()}")
         time.sleep(1.5)
-        self.assertEqual(self.folder(), [])
+        self.assertEqual(self.folder(), {})
+        self.assertEqual(shell.stderr_lines(), [
+            f"refusing the download of {PORTAL}/attachment: its load passed through another "
+            "origin",
+            f"refusing the download of {PORTAL}/attachment: no portal page asked for it"])
 
     def test_leftovers_of_an_earlier_run_are_removed_at_start(self):
         leftover = os.path.join(self.downloads(), ".keluna-download-Ab12Cd")
@@ -130,7 +122,7 @@ class Downloads(ShellTestCase):
             f.write(b"mine")
         self.start_shell(page="/hostile-downloads.html")
         wait_until(lambda: not os.path.exists(leftover), timeout=5, what="the leftover to go")
-        self.assertEqual(self.folder(), ["mine.txt"])
+        self.assertEqual(self.folder(), {"mine.txt": b"mine"})
 
 
 class Folders(ShellTestCase):

@@ -28,6 +28,11 @@ void Navigation::load(WebKitURIRequest* request) {
     webkit_web_view_load_request(parts_.view, request);
 }
 
+void Navigation::load_for_user(const std::string& uri) {
+    facts_.expect_user_load(uri, origin_of(webkit_web_view_get_uri(parts_.view)));
+    webkit_web_view_load_uri(parts_.view, uri.c_str());
+}
+
 void Navigation::reload() {
     if (const char* uri = webkit_web_view_get_uri(parts_.view)) {
         facts_.expect_program_load(uri);

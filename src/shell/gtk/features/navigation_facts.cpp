@@ -64,11 +64,17 @@ NavigationFacts::~NavigationFacts() = default;
 void NavigationFacts::expect_program_load(std::string_view uri) {
     const auto now = Clock::now();
     forget_old(now);
-    expected_program_.push_back({std::string(uri), LoadStarter::program, {}, now});
+    expected_.push_back({std::string(uri), LoadStarter::program, {}, now});
+}
+
+void NavigationFacts::expect_user_load(std::string_view uri, std::string_view page_origin) {
+    const auto now = Clock::now();
+    forget_old(now);
+    expected_.push_back({std::string(uri), LoadStarter::user, std::string(page_origin), now});
 }
 
 void NavigationFacts::forget_old(Clock::time_point now) {
-    for (auto* list : {&recent_starts_, &expected_program_}) {
+    for (auto* list : {&recent_starts_, &expected_}) {
         while (!list->empty() &&
                (now - list->front().when > kStartWindow || list->size() > kMostRemembered)) {
             list->pop_front();
@@ -98,20 +104,23 @@ NavigationFacts::Facts NavigationFacts::facts_of_start(WebKitNavigationAction* a
                                                        const char* uri, Clock::time_point now) {
     Facts facts;
     const char* referrer = header(webkit_navigation_action_get_request(action), "Referer");
-    const auto expected =
-        std::ranges::find(expected_program_, std::string_view(uri), &Started::uri);
-    if (webkit_navigation_action_is_user_gesture(action)) {
-        facts.started_by = LoadStarter::user;
-    } else if (expected != expected_program_.end()) {
-        facts.started_by = LoadStarter::program;
-        expected_program_.erase(expected);
-    } else if (referrer != nullptr) {
-        // The engine writes the Referer from the document that started the navigation; a page
-        // can only withhold it or shorten it to its origin, never name another origin.
-        facts.started_by = LoadStarter::page;
-    }
-    if (referrer != nullptr) {
-        facts.starter_origin = origin_of(referrer);
+    const auto expected = std::ranges::find(expected_, std::string_view(uri), &Started::uri);
+    if (expected != expected_.end() && !webkit_navigation_action_is_user_gesture(action)) {
+        // The shell's own load sends no Referer: who it is for was told beforehand.
+        facts.started_by = expected->started_by;
+        facts.starter_origin = expected->starter_origin;
+        expected_.erase(expected);
+    } else {
+        if (webkit_navigation_action_is_user_gesture(action)) {
+            facts.started_by = LoadStarter::user;
+        } else if (referrer != nullptr) {
+            // The engine writes the Referer from the document that started the navigation; a
+            // page can only withhold it or shorten it to its origin, never name another origin.
+            facts.started_by = LoadStarter::page;
+        }
+        if (referrer != nullptr) {
+            facts.starter_origin = origin_of(referrer);
+        }
     }
     recent_starts_.push_back({uri, facts.started_by, facts.starter_origin, now});
     return facts;

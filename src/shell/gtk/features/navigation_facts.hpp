@@ -9,8 +9,8 @@
 //   set;
 // - load-changed reports the main frame's loads alone, with the address each starts from.
 // Who started a load is read off the decision that started it: the user's gesture, the shell's
-// own loads (told here beforehand), or the page whose address the engine sends as the Referer;
-// a page that sends none is not known.
+// own loads and those it makes for the user (told here beforehand), or the page whose address
+// the engine sends as the Referer; a page that sends none is not known.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -55,6 +55,10 @@ public:
     // again, Back to the portal): that load and its redirects count as the program's.
     void expect_program_load(std::string_view uri);
 
+    // The shell is about to load `uri` for the user, who chose it in the shell's own controls
+    // (the page's context menu) on a page of `page_origin`: it counts as the user's click there.
+    void expect_user_load(std::string_view uri, std::string_view page_origin);
+
     // The facts of one navigation action that decide-policy is asked about (a navigation or a
     // new-window action). Call it once per decision: a redirect's claim on the main frame's
     // announced address is used up.
@@ -89,8 +93,8 @@ private:
     bool main_provisional_ = false;
     std::string main_address_;  // where the main frame's load under way has got to
     Load main_load_;
-    std::deque<Started> recent_starts_;     // navigations that may start a main-frame load
-    std::deque<Started> expected_program_;  // the shell's own loads, not yet decided
+    std::deque<Started> recent_starts_;  // navigations that may start a main-frame load
+    std::deque<Started> expected_;       // the shell's own loads, not yet decided
     Connections connections_;
 };
 
