@@ -79,9 +79,8 @@ std::optional<std::string> attachment_refusal(const MainLoad& load, std::string_
     if (load.starter_origin.empty() || load.starter_origin != home_origin) {
         return "no portal page asked for it";
     }
-    if (load.origins.empty() || !std::ranges::all_of(load.origins, [&](const std::string& o) {
-            return o == home_origin;
-        })) {
+    const auto portals = [&](const std::string& origin) { return origin == home_origin; };
+    if (load.origins.empty() || !std::ranges::all_of(load.origins, portals)) {
         return "its load passed through another origin";
     }
     return std::nullopt;
