@@ -84,7 +84,7 @@ Result<Json> added(Call& call, Image image) {
 }
 
 Result<std::shared_ptr<const Image>> required_image(const Call& call) {
-    auto image = held_image(call, "image");
+    auto image = held_image(call.services.resources, call.args, "image");
     if (image && !image.value()) {
         return Error{"argument \"image\" is missing"};
     }
@@ -106,15 +106,16 @@ Status check_size(std::uint64_t width, std::uint64_t height) {
     return {};
 }
 
-Result<std::shared_ptr<const Image>> held_image(const Call& call, std::string_view key) {
-    auto id = call.args.optional_identifier(key);
+Result<std::shared_ptr<const Image>> held_image(const PageResources& resources,
+                                                const Arguments& args, std::string_view key) {
+    auto id = args.optional_identifier(key);
     if (!id) {
         return id.error();
     }
     if (!id.value()) {
         return std::shared_ptr<const Image>();
     }
-    auto image = call.services.resources.image(*id.value());
+    auto image = resources.image(*id.value());
     if (!image) {
         return Error{"this page holds no image " + std::to_string(*id.value())};
     }

@@ -15,7 +15,9 @@
 
 namespace keluna::shell::bridge {
 
-struct Call;  // server.hpp
+class Arguments;      // arguments.hpp
+struct Call;          // server.hpp
+class PageResources;  // resources.hpp
 
 // Pixels, 8 bits a channel in the order red, green, blue, alpha, not premultiplied; rows top
 // to bottom, each width × 4 bytes with nothing between them.
@@ -41,7 +43,8 @@ inline constexpr std::size_t kMaxImageBytesPerPage = 32 * 1024 * 1024;  // RGBA,
 [[nodiscard]] Status check_size(std::uint64_t width, std::uint64_t height);
 
 // The image of the page's that argument `key` names; null when the argument is absent or null.
-[[nodiscard]] Result<std::shared_ptr<const Image>> held_image(const Call& call,
+[[nodiscard]] Result<std::shared_ptr<const Image>> held_image(const PageResources& resources,
+                                                              const Arguments& args,
                                                               std::string_view key);
 
 // The requests.

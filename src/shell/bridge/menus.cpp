@@ -136,9 +136,14 @@ public:
         if (Status keys = only_keys_of(object, kind); !keys) {
             return within(where, keys.error());
         }
-        auto spec = fields(args, known->kind, where);
+        auto spec = fields(args, known->kind);
         if (!spec) {
             return within(where, spec.error());
+        }
+        if (known->kind == ItemKind::submenu) {
+            if (Status submenu = submenu_of(args, spec.value(), where); !submenu) {
+                return submenu.error();
+            }
         }
         return spec;
     }
@@ -184,7 +189,8 @@ private:
         return spec;
     }
 
-    Result<ItemSpec> fields(const Arguments& args, ItemKind kind, const std::string& where) {
+    // What an item of that kind says of itself; a submenu's menu aside.
+    Result<ItemSpec> fields(const Arguments& args, ItemKind kind) {
         ItemSpec spec;
         Item& item = spec.item;
         item.kind = kind;
@@ -199,7 +205,7 @@ private:
         }
         auto text = args.shown_text("text", kMaxTextCharacters);
         auto enabled = args.optional_boolean("enabled", true);
-        auto icon = images::held_image(call_, "icon");
+        auto icon = images::held_image(call_.services.resources, args, "icon");
         if (!text || !enabled || !icon) {
             return !text ? text.error() : !enabled ? enabled.error() : icon.error();
         }
@@ -207,9 +213,6 @@ private:
         item.enabled = enabled.value();
         item.icon = std::move(icon.value());
         if (kind == ItemKind::submenu) {
-            if (Status submenu = submenu_of(args, spec, where); !submenu) {
-                return submenu.error();
-            }
             return spec;
         }
         auto action = action_argument(args);
@@ -238,14 +241,15 @@ private:
         return {};
     }
 
+    // Errors of the items it describes name where they are themselves.
     Status submenu_of(const Arguments& args, ItemSpec& spec, const std::string& where) {
         if (args.has("items") && args.has("menu")) {
-            return Error{"a submenu item takes \"items\" or \"menu\", not both"};
+            return within(where, Error{"a submenu item takes \"items\" or \"menu\", not both"});
         }
         if (args.has("menu")) {
             auto menu = args.identifier("menu");
             if (!menu) {
-                return menu.error();
+                return within(where, menu.error());
             }
             spec.taken_submenu = menu.value();
             return {};
@@ -657,7 +661,7 @@ Result<Json> set_icon(Call& call) {
         if (call.args.find("image") == nullptr) {
             return Result<Json>(Error{"argument \"image\" is missing (null takes the icon away)"});
         }
-        auto image = images::held_image(call, "image");
+        auto image = images::held_image(call.services.resources, call.args, "image");
         if (!image) {
             return Result<Json>(image.error());
         }

@@ -109,7 +109,7 @@ Result<Json> on_tray(Call& call, std::string_view key, Change&& change) {
 
 Result<Json> set_image(Call& call, bool template_icon) {
     return on_tray(call, "image", [&](Icon& icon) -> Status {
-        auto image = images::held_image(call, "image");
+        auto image = images::held_image(call.services.resources, call.args, "image");
         if (!image) {
             return image.error();
         }
@@ -163,7 +163,7 @@ Result<Json> create(Call& call) {
         }
         icon.identifier = *identifier.value();
     }
-    auto image = images::held_image(call, "icon");
+    auto image = images::held_image(call.services.resources, args, "icon");
     auto template_icon = args.optional_boolean("template", false);
     auto menu = menu_argument(call);
     auto title = args.optional_shown_text("title", kMaxTitleCharacters);
