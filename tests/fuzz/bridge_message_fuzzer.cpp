@@ -49,7 +49,7 @@ void serve(const Message& message, std::string_view text) {
         Settings s;
         s.product_name = "KELUNA";
         s.identifier = "com.solvanta.keluna.desktop";
-        s.portal_url = url::parse("https://keluna.solvanta.com/").value();
+        s.portal_url = keluna::url::parse("https://keluna.solvanta.com/").value();
         s.permissions = default_permission_table();
         return s;
     }();
