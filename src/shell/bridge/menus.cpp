@@ -398,6 +398,19 @@ Result<Json> on_item(Call& call, std::initializer_list<ItemKind> refused, Change
     return std::forward<Change>(change)(*item->second);
 }
 
+// Sets the item's flag from the boolean argument `key`.
+Result<Json> set_flag(Call& call, std::string_view key, bool Item::*flag,
+                      std::initializer_list<ItemKind> refused) {
+    return on_item(call, refused, [&](Item& item) {
+        auto value = call.args.boolean(key);
+        if (!value) {
+            return Result<Json>(value.error());
+        }
+        item.*flag = value.value();
+        return Result<Json>(nullptr);
+    });
+}
+
 // The first item depth first, submenus included, with that action.
 std::optional<ResourceId> find_action(const PageResources& resources, ResourceId menu,
                                       std::string_view action) {
@@ -629,14 +642,7 @@ Result<Json> is_enabled(Call& call) {
 }
 
 Result<Json> set_enabled(Call& call) {
-    return on_item(call, {ItemKind::separator}, [&call](Item& item) {
-        auto enabled = call.args.boolean("enabled");
-        if (!enabled) {
-            return Result<Json>(enabled.error());
-        }
-        item.enabled = enabled.value();
-        return Result<Json>(nullptr);
-    });
+    return set_flag(call, "enabled", &Item::enabled, {ItemKind::separator});
 }
 
 Result<Json> is_checked(Call& call) {
@@ -644,16 +650,8 @@ Result<Json> is_checked(Call& call) {
 }
 
 Result<Json> set_checked(Call& call) {
-    return on_item(call,
-                   {ItemKind::normal, ItemKind::separator, ItemKind::submenu, ItemKind::standard},
-                   [&call](Item& item) {
-                       auto checked = call.args.boolean("checked");
-                       if (!checked) {
-                           return Result<Json>(checked.error());
-                       }
-                       item.checked = checked.value();
-                       return Result<Json>(nullptr);
-                   });
+    return set_flag(call, "checked", &Item::checked,
+                    {ItemKind::normal, ItemKind::separator, ItemKind::submenu, ItemKind::standard});
 }
 
 Result<Json> set_icon(Call& call) {

@@ -190,6 +190,21 @@ struct PageResources::State {
         return Error{"menus nest at most " + std::to_string(menus::kMaxMenuDepth) + " levels deep"};
     }
 
+    // Makes what the description says, `levels_above` below the top, or nothing.
+    template <class Spec>
+    Result<ResourceId> create(const Spec& spec, std::size_t levels_above) {
+        SpecCount count;
+        std::set<ResourceId> taken;
+        auto levels = measure(spec, count, taken);
+        if (!levels) {
+            return levels.error();
+        }
+        if (Status room = check_room(count, levels_above + levels.value()); !room) {
+            return room.error();
+        }
+        return make(spec);
+    }
+
     ResourceId make(const MenuSpec& spec) {
         const ResourceId id = next_id++;
         menus.emplace(id, Menu{});
@@ -514,32 +529,12 @@ std::size_t PageResources::images_alive() const {
 // ---- Menus ----
 
 Result<ResourceId> PageResources::create_menu(const MenuSpec& spec) {
-    State& s = *state_;
-    State::SpecCount count;
-    std::set<ResourceId> taken;
-    auto levels = s.measure(spec, count, taken);
-    if (!levels) {
-        return levels.error();
-    }
-    if (Status room = s.check_room(count, levels.value()); !room) {
-        return room.error();
-    }
-    return s.make(spec);
+    return state_->create(spec, 0);
 }
 
 Result<ResourceId> PageResources::create_item(const ItemSpec& spec) {
-    State& s = *state_;
-    State::SpecCount count;
-    std::set<ResourceId> taken;
-    auto below = s.measure(spec, count, taken);
-    if (!below) {
-        return below.error();
-    }
     // The item counts as standing in a menu.
-    if (Status room = s.check_room(count, 1 + below.value()); !room) {
-        return room.error();
-    }
-    return s.make(spec);
+    return state_->create(spec, 1);
 }
 
 const Menu* PageResources::menu(ResourceId id) const {
