@@ -46,7 +46,7 @@ Result<ResourceId> tray_argument(const Call& call) {
         return found.error();
     }
     if (!found.value()) {
-        return Error{"this page has no tray icon " + call.args.find("tray")->dump()};
+        return Error{"this page has no tray icon " + to_json_text(*call.args.find("tray"))};
     }
     return *found.value();
 }
