@@ -69,15 +69,16 @@ void serve(const Message& message, std::string_view text) {
     // event the shell emits (1 to 3), an image (4), a menu (5) with a normal item (6), a check
     // item (7) and a submenu item (8) whose menu (9) holds one item (10), and a tray icon (11,
     // identifier "t") with that menu.
-    for (const char* setup : {
-             R"("events.listen","args":{"event":"menus://item-chosen"})",
-             R"("events.listen","args":{"event":"tray://activated"})",
-             R"("events.listen","args":{"event":"tray://item-chosen"})",
-             R"("images.from_rgba","args":{"width":1,"height":1,"rgba":"AAAAAA=="})",
-             R"("menus.create","args":{"items":[{"text":"a","action":"a"},)"
-             R"({"kind":"check","text":"b"},{"kind":"submenu","text":"c","items":[{"text":"d"}]}]})",
-             R"("tray.create","args":{"identifier":"t","menu":5,"icon":4})",
-         }) {
+    static constexpr const char* kSetup[] = {
+        R"("events.listen","args":{"event":"menus://item-chosen"})",
+        R"("events.listen","args":{"event":"tray://activated"})",
+        R"("events.listen","args":{"event":"tray://item-chosen"})",
+        R"("images.from_rgba","args":{"width":1,"height":1,"rgba":"AAAAAA=="})",
+        (R"("menus.create","args":{"items":[{"text":"a","action":"a"},)"
+         R"({"kind":"check","text":"b"},{"kind":"submenu","text":"c","items":[{"text":"d"}]}]})"),
+        R"("tray.create","args":{"identifier":"t","menu":5,"icon":4})",
+    };
+    for (const char* setup : kSetup) {
         const auto made = answer(services, sender,
                                  R"({"url":"https://keluna.solvanta.com/","document":"d","name":)" +
                                      std::string(setup) + "}");
