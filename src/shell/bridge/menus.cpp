@@ -112,7 +112,7 @@ public:
     explicit DescriptionReader(const Call& call) : call_(call) {}
 
     // `where` names the description in errors ("items[2]"), empty at the top.
-    Result<MenuSpec> menu(const Json& object, const std::string& where) {
+    Result<MenuDescription> menu(const Json& object, const std::string& where) {
         const Arguments args(object);
         if (Status keys = only_keys_of(object, "menu"); !keys) {
             return within(where, keys.error());
@@ -120,7 +120,7 @@ public:
         return items_of(args, where);
     }
 
-    Result<ItemSpec> item(const Json& object, const std::string& where) {
+    Result<ItemDescription> item(const Json& object, const std::string& where) {
         const Arguments args(object);
         auto kind_text = args.optional_string("kind");
         if (!kind_text) {
@@ -136,16 +136,16 @@ public:
         if (Status keys = only_keys_of(object, kind); !keys) {
             return within(where, keys.error());
         }
-        auto spec = fields(args, known->kind);
-        if (!spec) {
-            return within(where, spec.error());
+        auto description = fields(args, known->kind);
+        if (!description) {
+            return within(where, description.error());
         }
         if (known->kind == ItemKind::submenu) {
-            if (Status submenu = submenu_of(args, spec.value(), where); !submenu) {
+            if (Status submenu = submenu_of(args, description.value(), where); !submenu) {
                 return submenu.error();
             }
         }
-        return spec;
+        return description;
     }
 
 private:
@@ -161,11 +161,11 @@ private:
         return {};
     }
 
-    Result<MenuSpec> items_of(const Arguments& args, const std::string& where) {
-        MenuSpec spec;
+    Result<MenuDescription> items_of(const Arguments& args, const std::string& where) {
+        MenuDescription description;
         const Json* items = args.find("items");
         if (items == nullptr || items->is_null()) {
-            return spec;
+            return description;
         }
         if (!items->is_array()) {
             return within(where, Error{"argument \"items\" must be an array of item descriptions"});
@@ -180,28 +180,28 @@ private:
             if (!(*items)[i].is_object()) {
                 return Error{at + ": an item description must be an object"};
             }
-            auto item_spec = item((*items)[i], at);
-            if (!item_spec) {
-                return item_spec.error();
+            auto item_description = item((*items)[i], at);
+            if (!item_description) {
+                return item_description.error();
             }
-            spec.items.push_back(std::move(item_spec.value()));
+            description.items.push_back(std::move(item_description.value()));
         }
-        return spec;
+        return description;
     }
 
     // What an item of that kind says of itself; a submenu's menu aside.
-    Result<ItemSpec> fields(const Arguments& args, ItemKind kind) {
-        ItemSpec spec;
-        Item& item = spec.item;
+    Result<ItemDescription> fields(const Arguments& args, ItemKind kind) {
+        ItemDescription description;
+        Item& item = description.item;
         item.kind = kind;
         if (kind == ItemKind::separator) {
-            return spec;
+            return description;
         }
         if (kind == ItemKind::standard) {
             if (Status role = standard(args, item); !role) {
                 return role.error();
             }
-            return spec;
+            return description;
         }
         auto text = args.shown_text("text", kMaxTextCharacters);
         auto enabled = args.optional_boolean("enabled", true);
@@ -213,7 +213,7 @@ private:
         item.enabled = enabled.value();
         item.icon = std::move(icon.value());
         if (kind == ItemKind::submenu) {
-            return spec;
+            return description;
         }
         auto action = action_argument(args);
         auto accelerator = accelerator_argument(args, call_.services.settings.product_name);
@@ -224,7 +224,7 @@ private:
         item.action = std::move(action.value());
         item.accelerator = std::move(accelerator.value());
         item.checked = checked.value();
-        return spec;
+        return description;
     }
 
     Status standard(const Arguments& args, Item& item) {
@@ -242,7 +242,8 @@ private:
     }
 
     // Errors of the items it describes name where they are themselves.
-    Status submenu_of(const Arguments& args, ItemSpec& spec, const std::string& where) {
+    Status submenu_of(const Arguments& args, ItemDescription& description,
+                      const std::string& where) {
         if (args.has("items") && args.has("menu")) {
             return within(where, Error{"a submenu item takes \"items\" or \"menu\", not both"});
         }
@@ -251,14 +252,14 @@ private:
             if (!menu) {
                 return within(where, menu.error());
             }
-            spec.taken_submenu = menu.value();
+            description.taken_submenu = menu.value();
             return {};
         }
         auto items = items_of(args, where);
         if (!items) {
             return items.error();
         }
-        spec.new_submenu = std::move(items.value());
+        description.new_submenu = std::move(items.value());
         return {};
     }
 
@@ -430,13 +431,13 @@ std::optional<ResourceId> find_action(const PageResources& resources, ResourceId
 
 // The standard menu bar as a description: one submenu item a menu, separators between the
 // sections.
-MenuSpec default_menu(std::string_view product) {
-    MenuSpec bar;
+MenuDescription default_menu(std::string_view product) {
+    MenuDescription bar;
     for (const std::string_view title : standard_menu_titles()) {
-        ItemSpec menu;
+        ItemDescription menu;
         menu.item.kind = ItemKind::submenu;
         menu.item.text = title.empty() ? std::string(product) : std::string(title);
-        menu.new_submenu = MenuSpec{};
+        menu.new_submenu = MenuDescription{};
         const StandardItem* previous = nullptr;
         for (const StandardItem& standard : standard_items()) {
             if (standard.menu != title) {
@@ -466,21 +467,21 @@ Result<Json> create(Call& call) {
     DescriptionReader read(call);
     PageResources& resources = call.services.resources;
     if (kind.value().value_or("menu") == "menu") {
-        auto spec = read.menu(call.args.object(), "");
-        if (!spec) {
-            return spec.error();
+        auto description = read.menu(call.args.object(), "");
+        if (!description) {
+            return description.error();
         }
-        auto id = resources.create_menu(spec.value());
+        auto id = resources.create_menu(description.value());
         if (!id) {
             return id.error();
         }
         return describe_menu(resources, id.value());
     }
-    auto spec = read.item(call.args.object(), "");
-    if (!spec) {
-        return spec.error();
+    auto description = read.item(call.args.object(), "");
+    if (!description) {
+        return description.error();
     }
-    auto id = resources.create_item(spec.value());
+    auto id = resources.create_item(description.value());
     if (!id) {
         return id.error();
     }

@@ -49,14 +49,14 @@ struct Menu {
 };
 
 // What menus.create describes, checked but not yet made.
-struct ItemSpec;
-struct MenuSpec {
-    std::vector<ItemSpec> items;
+struct ItemDescription;
+struct MenuDescription {
+    std::vector<ItemDescription> items;
 };
-struct ItemSpec {
-    Item item;                                // submenu and parent unset
-    std::optional<MenuSpec> new_submenu;      // submenu items: a menu to make for it...
-    std::optional<ResourceId> taken_submenu;  // ...or a menu of the page's that it takes
+struct ItemDescription {
+    Item item;                                   // submenu and parent unset
+    std::optional<MenuDescription> new_submenu;  // submenu items: a menu to make for it...
+    std::optional<ResourceId> taken_submenu;     // ...or a menu of the page's that it takes
 };
 
 // Which part of the window's menu bar a page's menu stands for.

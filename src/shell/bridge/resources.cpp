@@ -18,10 +18,10 @@ namespace {
 using Json = nlohmann::json;
 using menus::BarPart;
 using menus::Item;
+using menus::ItemDescription;
 using menus::ItemKind;
-using menus::ItemSpec;
 using menus::Menu;
-using menus::MenuSpec;
+using menus::MenuDescription;
 
 enum class ChoiceSource : std::uint8_t { menu_bar, popup, tray };
 
@@ -126,17 +126,17 @@ struct PageResources::State {
 
     // ---- Making menus from a description ----
 
-    struct SpecCount {
+    struct DescriptionCount {
         std::size_t menus = 0;
         std::size_t items = 0;
     };
 
     // Counts what the description makes and checks the menus it takes; its height in levels.
-    Result<std::size_t> measure(const MenuSpec& spec, SpecCount& count,
+    Result<std::size_t> measure(const MenuDescription& description, DescriptionCount& count,
                                 std::set<ResourceId>& taken) const {
         ++count.menus;
         std::size_t below = 0;
-        for (const ItemSpec& item : spec.items) {
+        for (const ItemDescription& item : description.items) {
             auto item_height = measure(item, count, taken);
             if (!item_height) {
                 return item_height.error();
@@ -147,16 +147,16 @@ struct PageResources::State {
     }
 
     // The levels of menus below the item.
-    Result<std::size_t> measure(const ItemSpec& spec, SpecCount& count,
+    Result<std::size_t> measure(const ItemDescription& description, DescriptionCount& count,
                                 std::set<ResourceId>& taken) const {
         ++count.items;
-        if (spec.new_submenu) {
-            return measure(*spec.new_submenu, count, taken);
+        if (description.new_submenu) {
+            return measure(*description.new_submenu, count, taken);
         }
-        if (!spec.taken_submenu) {
+        if (!description.taken_submenu) {
             return std::size_t{0};
         }
-        const ResourceId id = *spec.taken_submenu;
+        const ResourceId id = *description.taken_submenu;
         const auto found = menus.find(id);
         if (found == menus.end()) {
             return Error{"this page holds no menu " + number(id)};
@@ -171,7 +171,7 @@ struct PageResources::State {
         return height(id);
     }
 
-    Status check_room(const SpecCount& count, std::size_t levels) const {
+    Status check_room(const DescriptionCount& count, std::size_t levels) const {
         if (menus.size() + count.menus > menus::kMaxMenusPerPage) {
             return Error{"a page holds at most " + std::to_string(menus::kMaxMenusPerPage) +
                          " menus"};
@@ -191,37 +191,37 @@ struct PageResources::State {
     }
 
     // Makes what the description says, `levels_above` below the top, or nothing.
-    template <class Spec>
-    Result<ResourceId> create(const Spec& spec, std::size_t levels_above) {
-        SpecCount count;
+    template <class Description>
+    Result<ResourceId> create(const Description& description, std::size_t levels_above) {
+        DescriptionCount count;
         std::set<ResourceId> taken;
-        auto levels = measure(spec, count, taken);
+        auto levels = measure(description, count, taken);
         if (!levels) {
             return levels.error();
         }
         if (Status room = check_room(count, levels_above + levels.value()); !room) {
             return room.error();
         }
-        return make(spec);
+        return make(description);
     }
 
-    ResourceId make(const MenuSpec& spec) {
+    ResourceId make(const MenuDescription& description) {
         const ResourceId id = next_id++;
         menus.emplace(id, Menu{});
-        for (const ItemSpec& item_spec : spec.items) {
-            const ResourceId item = make(item_spec);
+        for (const ItemDescription& item_description : description.items) {
+            const ResourceId item = make(item_description);
             items.at(item).parent = id;
             menus.at(id).items.push_back(item);
         }
         return id;
     }
 
-    ResourceId make(const ItemSpec& spec) {
+    ResourceId make(const ItemDescription& description) {
         const ResourceId id = next_id++;
-        items.emplace(id, spec.item);
-        std::optional<ResourceId> submenu = spec.taken_submenu;
-        if (spec.new_submenu) {
-            submenu = make(*spec.new_submenu);
+        items.emplace(id, description.item);
+        std::optional<ResourceId> submenu = description.taken_submenu;
+        if (description.new_submenu) {
+            submenu = make(*description.new_submenu);
         }
         if (submenu) {
             items.at(id).submenu = submenu;
@@ -528,13 +528,13 @@ std::size_t PageResources::images_alive() const {
 
 // ---- Menus ----
 
-Result<ResourceId> PageResources::create_menu(const MenuSpec& spec) {
-    return state_->create(spec, 0);
+Result<ResourceId> PageResources::create_menu(const MenuDescription& description) {
+    return state_->create(description, 0);
 }
 
-Result<ResourceId> PageResources::create_item(const ItemSpec& spec) {
+Result<ResourceId> PageResources::create_item(const ItemDescription& description) {
     // The item counts as standing in a menu.
-    return state_->create(spec, 1);
+    return state_->create(description, 1);
 }
 
 const Menu* PageResources::menu(ResourceId id) const {

@@ -66,8 +66,8 @@ public:
 
     // ---- Menus ----
     // Make all that the description says, or nothing: every bound is checked first.
-    Result<ResourceId> create_menu(const menus::MenuSpec& spec);
-    Result<ResourceId> create_item(const menus::ItemSpec& spec);
+    Result<ResourceId> create_menu(const menus::MenuDescription& description);
+    Result<ResourceId> create_item(const menus::ItemDescription& description);
     [[nodiscard]] const menus::Menu* menu(ResourceId id) const;
     [[nodiscard]] const menus::Item* item(ResourceId id) const;
     [[nodiscard]] menus::Item* item(ResourceId id);
