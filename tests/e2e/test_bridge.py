@@ -33,8 +33,7 @@ class Bridge(ShellTestCase):
                      "deep_link.current", "deep_link.register"):
             self.assertEqual(answers[name],
                              {"ok": False, "error": f'request "{name}" is not allowed for this page'})
-        self.assertEqual(answers["menus.create"],
-                         {"ok": False, "error": 'request "menus.create" is not provided by this shell'})
+        self.assertEqual(answers["menus.create"]["value"]["items"], [], answers["menus.create"])
         self.assertEqual(answers["keluna.secret"],
                          {"ok": False, "error": 'request "keluna.secret" does not exist'})
 

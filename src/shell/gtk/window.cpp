@@ -7,6 +7,7 @@
 #include "shell/features/notification_script.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge/page_bridge.hpp"
+#include "shell/gtk/features/context_menu.hpp"
 #include "shell/gtk/features/download_notice.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
@@ -131,6 +132,7 @@ struct ShellWindow::Features {
           // "Open in Browser" takes the road of a page's request for a new window.
           other_host_bar(
               parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
+          context_menu(parts, downloads),
           permission_prompts(parts, site_permissions),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
@@ -144,6 +146,7 @@ struct ShellWindow::Features {
     FindBar find_bar;
     Printing printing;
     OtherHostBar other_host_bar;
+    PageContextMenu context_menu;
     PermissionPrompts permission_prompts;
     Notifications notifications;
     ShowDownloads show_downloads;

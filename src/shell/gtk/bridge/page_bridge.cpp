@@ -39,19 +39,20 @@ PageBridge::PageBridge(ShellApp& app, const std::string& label, WebKitUserConten
 
 PageBridge::~PageBridge() {
     connections_.disconnect_all();
-    drop_listeners();
+    drop_resources();
 }
 
 void PageBridge::attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) {
     window_ = std::move(window);
-    // A page's listeners end with its document, and with its web process.
+    // What a page made (listeners, images, menus, tray icons) ends with its document, and with
+    // its web process.
     connections_.connect(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), this);
     connections_.connect(view, "web-process-terminated",
                          G_CALLBACK(&PageBridge::on_web_process_terminated), this);
 }
 
-void PageBridge::drop_listeners() {
-    listeners_.clear(app_.events());
+void PageBridge::drop_resources() {
+    resources_.clear(app_.events());
 }
 
 Result<std::string> PageBridge::serve(JSCValue* value) {
@@ -67,7 +68,7 @@ Result<std::string> PageBridge::serve(JSCValue* value) {
     const char* uri = webkit_web_view_get_uri(window->view());
     const bridge::EngineSender sender{uri != nullptr ? uri : "", window->label(), window->label()};
     GtkEngine engine(app_, window, world_);
-    bridge::Services services{app_.settings(), app_.package_info(), app_.events(), listeners_,
+    bridge::Services services{app_.settings(), app_.package_info(), app_.events(), resources_,
                               engine};
     return bridge::answer(services, sender, text != nullptr ? text : "");
 }
@@ -95,12 +96,12 @@ void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
-    guarded("ending a page's listeners", [&] { static_cast<PageBridge*>(self)->drop_listeners(); });
+    guarded("ending what a page made", [&] { static_cast<PageBridge*>(self)->drop_resources(); });
 }
 
 void PageBridge::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                            gpointer self) {
-    guarded("ending a page's listeners", [&] { static_cast<PageBridge*>(self)->drop_listeners(); });
+    guarded("ending what a page made", [&] { static_cast<PageBridge*>(self)->drop_resources(); });
 }
 
 }  // namespace keluna::shell::gtk

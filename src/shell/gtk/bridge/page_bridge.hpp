@@ -1,6 +1,6 @@
 // The script bridge of one window's web view: its script in an isolated world for the main
-// frame, the message handler that answers its requests, and the event listeners its pages
-// hold, which end with their document.
+// frame, the message handler that answers its requests, and what its pages made through it
+// (listeners, images, menus, tray icons), which ends with their document.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/bridge/listeners.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/gtk/signal.hpp"
 #include "shell/result.hpp"
 
@@ -30,7 +30,7 @@ public:
 
 private:
     Result<std::string> serve(JSCValue* value);
-    void drop_listeners();
+    void drop_resources();
 
     static gboolean on_message(WebKitUserContentManager* content, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
@@ -41,7 +41,7 @@ private:
     ShellApp& app_;  // outlives its windows
     std::string world_;
     std::weak_ptr<ShellWindow> window_;
-    bridge::PageListeners listeners_;
+    bridge::PageResources resources_;
     Connections connections_;
 };
 
