@@ -13,6 +13,7 @@
 #include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/features/other_host_bar.hpp"
 #include "shell/gtk/features/page_controls.hpp"
+#include "shell/gtk/features/page_menus.hpp"
 #include "shell/gtk/features/printing.hpp"
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
@@ -120,9 +121,9 @@ struct ShellWindow::Features {
           find_bar(parts),
           printing(parts),
           // "Open in Browser" takes the road of a page's request for a new window.
-          other_host_bar(parts, [&navigation](url::Url page) {
-              navigation.open_in_browser(std::move(page));
-          }) {}
+          other_host_bar(
+              parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
+          page_menus(parts) {}
 
     WindowCommands commands;
     LoadRecovery recovery;
@@ -132,6 +133,7 @@ struct ShellWindow::Features {
     FindBar find_bar;
     Printing printing;
     OtherHostBar other_host_bar;
+    PageMenus page_menus;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(ShellApp& app, WindowDescription description,
@@ -171,8 +173,8 @@ void ShellWindow::build(WindowDescription description,
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
     actions_ = adopt_object(g_simple_action_group_new());
     parts_ = std::make_unique<WindowParts>(WindowParts{
-        window_.get(), view_.get(), nullptr, nullptr, G_ACTION_MAP(actions_.get()), settings,
-        portal != nullptr ? portal->origin() : description.start_address.origin(),
+        window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
+        settings, portal != nullptr ? portal->origin() : description.start_address.origin(),
         std::string(description.start_address.href())});
 
     // What decides on navigations is in place before the first one.
@@ -192,6 +194,7 @@ void ShellWindow::build(WindowDescription description,
 
     // The menu bar, then the bars that push the page down, then the page under its overlay.
     GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app_.menu_model());
+    parts_->menu_bar = GTK_POPOVER_MENU_BAR(menu_bar);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(box), menu_bar);
     parts_->bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -219,6 +222,10 @@ void ShellWindow::build(WindowDescription description,
     features_ = std::make_unique<Features>(*parts_, *navigation_);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
+}
+
+PageMenus& ShellWindow::page_menus() const {
+    return features_->page_menus;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
