@@ -155,7 +155,7 @@ struct PageMenus::Bar {
             }
         }
         if (!any) {
-            g_object_unref(g_object_ref_sink(controller));
+            g_object_unref(controller);
             return;
         }
         keys = ref_object(controller);

@@ -1,5 +1,7 @@
 #include "shell/gtk/tray/status_notifier.hpp"
 
+#include <memory>
+
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/images.hpp"
 #include "shell/gtk/soon.hpp"
@@ -238,53 +240,56 @@ void StatusNotifierItem::register_with_watcher() {
     if (!name_owned_ || !watcher_present_) {
         return;
     }
-    g_dbus_connection_call(
-        connection_.get(), kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", setup_.bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-        cancel_.get(), &StatusNotifierItem::on_registered, this);
+    call_watcher(kWatcherName, "RegisterStatusNotifierItem",
+                 g_variant_new("(s)", setup_.bus_name.c_str()), nullptr,
+                 &StatusNotifierItem::registered);
 }
 
-void StatusNotifierItem::on_registered(GObject* source, GAsyncResult* result, gpointer self) {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (cancelled(error)) {
-        return;
+void StatusNotifierItem::registered(GVariant* reply) {
+    // A refusal leaves the item waiting for the next watcher.
+    registered_ = reply != nullptr && name_owned_;
+    if (registered_) {
+        ask_for_host();
     }
-    guarded("publishing a tray icon", [&] {
-        auto* item = static_cast<StatusNotifierItem*>(self);
-        // A refusal leaves the item waiting for the next watcher.
-        item->registered_ = reply != nullptr && item->name_owned_;
-        if (item->registered_) {
-            item->ask_for_host();
-        }
-    });
 }
 
 void StatusNotifierItem::ask_for_host() {
-    g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath,
-                           "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(),
-                           &StatusNotifierItem::on_host_answer, this);
+    call_watcher("org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+                 G_VARIANT_TYPE("(v)"), &StatusNotifierItem::host_answered);
 }
 
-void StatusNotifierItem::on_host_answer(GObject* source, GAsyncResult* result, gpointer self) {
+void StatusNotifierItem::host_answered(GVariant* reply) {
+    g_autoptr(GVariant) value = nullptr;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(v)", &value);
+    }
+    host_ = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+            g_variant_get_boolean(value);
+}
+
+struct StatusNotifierItem::WatcherCall {
+    StatusNotifierItem* item;
+    void (StatusNotifierItem::*answered)(GVariant* reply);
+};
+
+void StatusNotifierItem::call_watcher(const char* interface, const char* method,
+                                      GVariant* parameters, const GVariantType* reply_type,
+                                      void (StatusNotifierItem::*answered)(GVariant* reply)) {
+    g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath, interface, method,
+                           parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(),
+                           &StatusNotifierItem::on_watcher_answer, new WatcherCall{this, answered});
+}
+
+void StatusNotifierItem::on_watcher_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<WatcherCall> call(static_cast<WatcherCall*>(data));
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (cancelled(error)) {
-        return;
+        return;  // the item has gone
     }
-    guarded("publishing a tray icon", [&] {
-        auto* item = static_cast<StatusNotifierItem*>(self);
-        g_autoptr(GVariant) value = nullptr;
-        if (reply != nullptr) {
-            g_variant_get(reply, "(v)", &value);
-        }
-        item->host_ = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                      g_variant_get_boolean(value);
-    });
+    guarded("publishing a tray icon", [&] { (call->item->*call->answered)(reply); });
 }
 
 void StatusNotifierItem::on_watcher_signal(GDBusConnection*, const gchar*, const gchar*,

@@ -40,8 +40,18 @@ private:
     void own_name();
     void give_up_name();
     void register_with_watcher();
+    void registered(GVariant* reply);
     void ask_for_host();
+    void host_answered(GVariant* reply);
     void emit(const char* signal);
+
+    // Calls the watcher; `answered` hears the reply (null when the call failed), unless the item
+    // has gone by then.
+    struct WatcherCall;
+    void call_watcher(const char* interface, const char* method, GVariant* parameters,
+                      const GVariantType* reply_type,
+                      void (StatusNotifierItem::*answered)(GVariant* reply));
+    static void on_watcher_answer(GObject* source, GAsyncResult* result, gpointer data);
 
     static void on_connected(GObject* source, GAsyncResult* result, gpointer self);
     static void on_name_acquired(GDBusConnection* connection, const gchar* name, gpointer self);
@@ -49,8 +59,6 @@ private:
     static void on_watcher_appeared(GDBusConnection* connection, const gchar* name,
                                     const gchar* owner, gpointer self);
     static void on_watcher_vanished(GDBusConnection* connection, const gchar* name, gpointer self);
-    static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
-    static void on_host_answer(GObject* source, GAsyncResult* result, gpointer self);
     static void on_watcher_signal(GDBusConnection* connection, const gchar* sender,
                                   const gchar* path, const gchar* interface, const gchar* signal,
                                   GVariant* parameters, gpointer self);
