@@ -30,18 +30,16 @@ def attachment(query, handler):
         ("Content-Disposition", f'attachment; filename="{name}"')]
 
 
-class Contained(ShellTestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.portal.routes["/attachment"] = attachment
+class DownloadFolder:
+    """The user's download folder, emptied of its files before each test (a mixin for
+    ShellTestCase)."""
 
     def downloads(self):
         return os.path.join(self.desktop.env["HOME"], "Downloads")
 
     def folder(self):
-        """What the download folder holds, hidden files included: name -> content."""
+        """What the download folder holds, hidden files included: name -> content, and
+        "name/" -> None for a folder."""
         found = {}
         for path in glob.glob(os.path.join(self.downloads(), "*")) + \
                 glob.glob(os.path.join(self.downloads(), ".*")):
@@ -57,6 +55,14 @@ class Contained(ShellTestCase):
         os.makedirs(self.downloads(), exist_ok=True)
         for path in glob.glob(os.path.join(self.downloads(), "*")):
             os.remove(path)
+
+
+class Contained(DownloadFolder, ShellTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/attachment"] = attachment
 
     def test_downloads_the_user_did_not_ask_for_write_nothing(self):
         with open(os.path.join(self.downloads(), "existing.txt"), "wb") as f:

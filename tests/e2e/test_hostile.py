@@ -1,6 +1,7 @@
 """Pages that attack the window's bounds, served as an attacker would: frames that ride the
 top-level page's load, frames and timers that reach for sign-in addresses, downloads cut off or
-smuggled in, and folders in every state a home folder can be in."""
+smuggled in, a context menu that would go around the rules, pages that would hide where the
+person is, and folders in every state a home folder can be in."""
 
 import glob
 import os
@@ -10,8 +11,8 @@ import stat
 import time
 import unittest
 
-from harness import PORTAL, ShellTestCase, wait_until
-from test_contained import attachment as portal_attachment
+from harness import OTHER, PORT, PORTAL, ShellTestCase, wait_until
+from test_contained import DownloadFolder, attachment as portal_attachment
 
 APP_ID = "com.solvanta.keluna.desktop"
 
@@ -77,7 +78,7 @@ class Frames(ShellTestCase):
         self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/auth/v1/authorize?via=start"]])
 
 
-class Downloads(ShellTestCase):
+class Downloads(DownloadFolder, ShellTestCase):
     """Only whole files the user asked the portal for are saved."""
 
     @classmethod
@@ -85,27 +86,15 @@ class Downloads(ShellTestCase):
         super().setUpClass()
         cls.portal.routes["/attachment"] = attachment
 
-    def downloads(self):
-        return os.path.join(self.desktop.env["HOME"], "Downloads")
-
-    def folder(self):
-        return sorted(os.path.basename(p) for p in
-                      glob.glob(os.path.join(self.downloads(), "*")) +
-                      glob.glob(os.path.join(self.downloads(), ".*")))
-
-    def setUp(self):
-        super().setUp()
-        os.makedirs(self.downloads(), exist_ok=True)
-        for path in glob.glob(os.path.join(self.downloads(), "*")):
-            os.remove(path)
-
     def test_a_cut_off_download_is_not_saved(self):
         shell = self.start_shell(page="/hostile-downloads.html")
         shell.click(self.portal, 60, 40)
         wait_until(lambda: any(r["path"] == "/attachment" for r in self.portal.requests),
                    what="the download's request")
-        time.sleep(2)
-        self.assertEqual(self.folder(), [])
+        line = wait_until(shell.stderr_lines, what="the failure's line")
+        self.assertEqual(line, ["could not save cut.pdf: the connection ended before all of it "
+                                "arrived"])
+        self.assertEqual(self.folder(), {})
 
     def test_downloads_from_frames_and_through_other_origins_are_refused(self):
         shell = self.start_shell(page="/hostile-downloads.html")
@@ -119,7 +108,11 @@ class Downloads(ShellTestCase):
                    len(shell.stderr_lines()) >= 2,
                    what=f"both downloads: {self.portal.paths()} {shell.stderr_lines()}")
         time.sleep(1.5)
-        self.assertEqual(self.folder(), [])
+        self.assertEqual(self.folder(), {})
+        self.assertEqual(shell.stderr_lines(), [
+            f"refusing the download of {PORTAL}/attachment: its load passed through another "
+            "origin",
+            f"refusing the download of {PORTAL}/attachment: no portal page asked for it"])
 
     def test_leftovers_of_an_earlier_run_are_removed_at_start(self):
         leftover = os.path.join(self.downloads(), ".keluna-download-Ab12Cd")
@@ -130,7 +123,128 @@ class Downloads(ShellTestCase):
             f.write(b"mine")
         self.start_shell(page="/hostile-downloads.html")
         wait_until(lambda: not os.path.exists(leftover), timeout=5, what="the leftover to go")
-        self.assertEqual(self.folder(), ["mine.txt"])
+        self.assertEqual(self.folder(), {"mine.txt": b"mine"})
+
+
+class ContextMenu(DownloadFolder, ShellTestCase):
+    """The page's menu, opened with a real right click and used over AT-SPI as a screen reader
+    would: its items take the roads of a click."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/attachment"] = attachment
+
+    def open_menu(self, shell, top):
+        """Right-clicks the link at `top` on /context-menu.html; gives the menu's items."""
+
+        def items(node):
+            found = [node["name"]] if node["role"] == "menu item" else []
+            for child in node.get("children", []):
+                found += items(child)
+            return found
+
+        def menu():
+            popovers = []
+
+            def collect(node):
+                if node["role"] == "menu" and node["name"] == "GtkPopoverMenu":
+                    popovers.append(items(node))
+                for child in node.get("children", []):
+                    collect(child)
+            collect(shell.accessible_tree())
+            return popovers and popovers[-1]
+        # After an item was chosen over AT-SPI, the menu's pointer grab takes the next click:
+        # click again until the menu is there.
+        for _ in range(3):
+            shell.click(self.portal, 60, top, button=3)
+            try:
+                return wait_until(menu, timeout=3, what="the page's menu")
+            except AssertionError:
+                pass
+        self.fail("the page's menu did not open")
+
+    def test_its_items_take_the_roads_of_a_click(self):
+        shell = self.start_shell(page="/context-menu.html", env={"GTK_A11Y": "atspi"})
+        # Another host's page: to the browser; nothing of it can be saved.
+        self.assertEqual(self.open_menu(shell, 40),
+                         ["Open Link", "Open Link in New Window", "Copy Link Location"])
+        shell.press("menu item", "Open Link")
+        self.assertEqual(shell.wait_launches(1), [[f"{OTHER}/elsewhere.html"]])
+        # A mail link: to the mail handler.
+        self.open_menu(shell, 90)
+        shell.press("menu item", "Open Link")
+        self.assertEqual(shell.wait_launches(2)[1], ["mailto:desk@solvanta.com"])
+        # A portal attachment: saved, by either item, as a click on it would.
+        self.assertIn("Download Linked File", self.open_menu(shell, 140))
+        shell.press("menu item", "Download Linked File")
+        wait_until(lambda: "menu.pdf" in self.folder(), what="the first download")
+        self.open_menu(shell, 140)
+        shell.press("menu item", "Open Link")
+        wait_until(lambda: self.folder() == {"menu.pdf": b"attachment menu.pdf\n",
+                                             "menu (1).pdf": b"attachment menu.pdf\n"},
+                   what=f"both downloads, {self.folder()}")
+        # A portal page "in a new window": in the one window.
+        self.open_menu(shell, 190)
+        shell.press("menu item", "Open Link in New Window")
+        page = self.portal.wait_report("load", page="/elsewhere.html")
+        self.assertEqual(page["_host"], PORTAL.split("//")[1])
+        self.assertEqual(len(shell.launches()), 2)
+        self.assertEqual(shell.stderr_lines(), [])
+
+
+class HostBar(ShellTestCase):
+    """The bar above a page of another site always says which site it is, read as a screen
+    reader reads it (AT-SPI)."""
+
+    A11Y = {"GTK_A11Y": "atspi"}
+
+    def bar(self, shell):
+        """The bar's label and its "Open in Browser" button, as accessibles; None while the
+        bar is hidden (GTK leaves hidden widgets out of the tree)."""
+        def find(node):
+            children = node.get("children", [])
+            if any(c["role"] == "push button" and c["name"] == "Open in Browser"
+                   for c in children):
+                return ([c for c in children if c["role"] == "label"][0],
+                        [c for c in children if c["name"] == "Open in Browser"][0])
+            return next(filter(None, map(find, children)), None)
+        return find(shell.accessible_tree())
+
+    def test_a_long_host_keeps_not_secure_and_both_its_ends_in_sight(self):
+        host = ".".join(["a" * 55, "b" * 55, "c" * 55, "d" * 55]) + ".localhost"
+        self.assertGreaterEqual(len(host), 230)
+        shell = self.start_shell(page=f"http://{host}:{PORT}/elsewhere.html", env=self.A11Y)
+        label, button = wait_until(lambda: self.bar(shell), what="the bar")
+        text = label["text"]
+        self.assertRegex(text, rf"^Not secure — a+…d+\.localhost:{PORT}$")
+        self.assertLessEqual(len(text), len("Not secure — ") + 60)
+        # The label is drawn whole, left of the buttons.
+        x, _, width, _ = label["extents"]
+        self.assertLessEqual(x + width, button["extents"][0])
+
+    def test_pages_without_a_site_of_their_own_are_named_by_their_maker(self):
+        # A page of another host that leaves for a page it made, or for about:blank.
+        for mode, shown in [("blob", "blob-shown"), ("blank", "left")]:
+            with self.subTest(mode):
+                self.portal.reset()
+                shell = self.start_shell(page=f"{OTHER}/foreign.html?{mode}", env=self.A11Y)
+                self.portal.wait_report(shown)
+                time.sleep(1)
+                found = self.bar(shell)
+                self.assertIsNotNone(found, "the bar is hidden")
+                self.assertEqual(found[0]["text"], f"Not secure — {OTHER.split('//')[1]}")
+                shell.stop()
+
+    def test_an_unknown_scheme_is_refused_as_such(self):
+        shell = self.start_shell(page=f"{OTHER}/foreign.html?scheme", env=self.A11Y)
+        self.portal.wait_report("left")
+        line = wait_until(shell.stderr_lines, what="the failure's line")
+        self.assertEqual(line, ["keluna: could not load keluna-test-nothing:anything: "
+                                "unsupported address"])
+        # The bar still names the page that asked for it.
+        self.assertEqual(wait_until(lambda: self.bar(shell), what="the bar")[0]["text"],
+                         f"Not secure — {OTHER.split('//')[1]}")
 
 
 class Folders(ShellTestCase):

@@ -4,16 +4,12 @@ shell's in the menu bar, its items in the shell's Window and Help menus, and a p
 page. Each choice reaches the page's listener; the shell's own menus come back when the page
 goes."""
 
-import json
-import os
-import subprocess
 import time
 import unittest
 
 from harness import ShellTestCase, wait_until
 from tray_host import gi_available
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SHELL_MENUS = ["KELUNA", "File", "Edit", "View", "Window", "Help"]
 
 
@@ -36,32 +32,19 @@ class PageMenus(ShellTestCase):
         self.portal.wait_report("menus")
         return shell
 
-    def accessibility(self, shell, *args):
-        out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessibility.py"), *args],
-                             env=shell.env, capture_output=True, text=True, timeout=60)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return out.stdout
-
-    def tree(self, shell):
-        return json.loads(self.accessibility(shell, "tree", str(shell.proc.pid)))
-
     def menu_bar(self, shell):
         """The names of the menu bar's menus."""
-        [bar] = find_all(self.tree(shell), "menu bar")
+        [bar] = find_all(shell.accessible_tree(), "menu bar")
         return [child["name"] for child in bar.get("children", []) if child["role"] == "menu item"]
 
     def open_menu(self, shell, title):
         """The names of the items of the menu `title` of the bar, once it is open."""
         def items():
-            for menu in find_all(self.tree(shell), "menu item"):
+            for menu in find_all(shell.accessible_tree(), "menu item"):
                 if menu["name"] == title:
                     return [n["name"] for n in find_all(menu, "menu item") if n is not menu]
             return None
         return wait_until(items, what=f"the menu {title}")
-
-    def press(self, shell, name):
-        self.assertEqual(self.accessibility(shell, "press", str(shell.proc.pid), "menu item",
-                                            name).strip(), "ok")
 
     def chosen(self, count):
         """The payloads of the page's first `count` choices."""
@@ -82,7 +65,7 @@ class PageMenus(ShellTestCase):
         shell.key("ctrl+shift+u")
         shell.key("F10")
         self.open_menu(shell, "Bookings")
-        self.press(shell, "Show cancelled")
+        shell.press("menu item", "Show cancelled")
         self.assertEqual(self.chosen(3), [
             {"item": 5, "action": "upcoming", "checked": False, "source": "menu_bar"},
             {"item": 5, "action": "upcoming", "checked": False, "source": "menu_bar"},
@@ -91,12 +74,12 @@ class PageMenus(ShellTestCase):
         # The shell's own item runs the shell's action: the page reloads.
         shell.key("F10")
         self.open_menu(shell, "Bookings")
-        self.press(shell, "Reload")
+        shell.press("menu item", "Reload")
         wait_until(lambda: len(self.portal.find_reports("menus")) == 2, what="the reload")
         # The page leaves; its menus go with it, and the shell's come back.
         shell.key("F10")
         self.open_menu(shell, "Bookings")
-        self.press(shell, "Leave")
+        shell.press("menu item", "Leave")
         self.portal.wait_report("load", page="/links.html")
         wait_until(lambda: self.menu_bar(shell) == SHELL_MENUS, what="the shell's own menus")
 
@@ -106,12 +89,12 @@ class PageMenus(ShellTestCase):
         shell.key("F10")
         shell.key("Left", activate=False)
         self.assertEqual(self.open_menu(shell, "Help"), ["Guide"])
-        self.press(shell, "Guide")
+        shell.press("menu item", "Guide")
         shell.key("F10")
         shell.key("Left", "Left", activate=False)
         self.assertEqual(self.open_menu(shell, "Window"),
                          ["Minimize", "Zoom", "Close Window", "Call us"])
-        self.press(shell, "Call us")
+        shell.press("menu item", "Call us")
         self.assertEqual([c["action"] for c in self.chosen(2)], ["guide", "call"])
 
     def test_a_popup_over_the_page_is_chosen_from(self):

@@ -52,7 +52,9 @@ TEST(ContextMenu, EachItemTakesTheRoadOfTheClickItStandsFor) {
         EXPECT_EQ(context_route(c.action, &*target, kPortal), c.route)
             << static_cast<int>(c.action) << " " << c.target;
     }
+    // An item that would open an address it does not name cannot be sent on a road.
     EXPECT_EQ(context_route(A::open_link, nullptr, kPortal), R::removed);
+    EXPECT_EQ(context_route(A::open_frame_in_new_window, nullptr, kPortal), R::removed);
     EXPECT_EQ(context_route(A::other, nullptr, kPortal), R::engine);
 }
 

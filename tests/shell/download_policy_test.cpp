@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/features/download_policy.hpp"
 
@@ -52,7 +53,7 @@ TEST(DownloadPolicy, OnlyWhatTheUserAskedThePortalForStarts) {
     for (const auto& c : cases) {
         DownloadIntents intents;
         if (c.clicked) {
-            intents.note_navigation(c.uri, true, false, kPage, t0);
+            intents.note_navigation(c.uri, true, t0);
         }
         EXPECT_EQ(refusal(intents, c.uri, c.page, t0 + c.after), c.refusal) << c.name;
     }
@@ -60,39 +61,74 @@ TEST(DownloadPolicy, OnlyWhatTheUserAskedThePortalForStarts) {
 
 TEST(DownloadPolicy, AClickVouchesForOneDownload) {
     DownloadIntents intents;
-    intents.note_navigation(kInvoice, true, false, kPage, {});
+    intents.note_navigation(kInvoice, true, {});
     EXPECT_EQ(refusal(intents, kInvoice), std::nullopt);
     EXPECT_EQ(refusal(intents, kInvoice), "no click of the user asked for it");
 }
 
-TEST(DownloadPolicy, RedirectsAndResponsesOfAClickCarryItsIntent) {
+TEST(DownloadPolicy, OnlyAClickOrAnAdmittedFileVouchesForADownload) {
     const Clock::time_point t0{};
-    const char* clicked = "https://keluna.solvanta.com/download?id=7";
-    const char* redirected = "https://keluna.solvanta.com/files/7";
     DownloadIntents intents;
-    intents.note_navigation(clicked, true, false, kPage, t0);
-    // The server redirects the load the user started: the web view shows its address.
-    intents.note_navigation(redirected, false, true, clicked, t0 + seconds(1));
-    // A page's own redirect of something the user did not ask for vouches for nothing.
-    intents.note_navigation("https://keluna.solvanta.com/other", false, true, kPage,
-                            t0 + seconds(1));
-    // The response to the redirected request is a file under yet another address.
-    intents.note_download_response(redirected, kInvoice, t0 + seconds(2));
-    intents.note_download_response(kPage, "https://keluna.solvanta.com/unasked.pdf",
-                                   t0 + seconds(2));
-    EXPECT_EQ(refusal(intents, kInvoice, kPage, t0 + seconds(3)), std::nullopt);
-    EXPECT_EQ(refusal(intents, "https://keluna.solvanta.com/other", kPage, t0 + seconds(3)),
+    // A page's own navigation vouches for nothing.
+    intents.note_navigation("https://keluna.solvanta.com/unasked.pdf", false, t0);
+    // The file that answered a load the user started on the portal, under its own address.
+    intents.note_admitted_file(kInvoice, t0 + seconds(1));
+    EXPECT_EQ(refusal(intents, kInvoice, kPage, t0 + seconds(2)), std::nullopt);
+    EXPECT_EQ(refusal(intents, "https://keluna.solvanta.com/unasked.pdf", kPage, t0 + seconds(2)),
               "no click of the user asked for it");
-    EXPECT_EQ(refusal(intents, "https://keluna.solvanta.com/unasked.pdf", kPage, t0 + seconds(3)),
-              "no click of the user asked for it");
+}
+
+TEST(DownloadPolicy, AFileOfTheTopLevelPageNeedsALoadThatWasThePortalsAllTheWay) {
+    const std::string portal = kPortal;
+    const std::string other = "https://files.example";
+    const struct {
+        const char* name;
+        bool by_user;
+        std::string_view starter;
+        std::vector<std::string> origins;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"a click on a portal page", true, kPortal, {portal}, std::nullopt},
+        {"redirected within the portal", true, kPortal, {portal, portal}, std::nullopt},
+        {"a page's script or timer",
+         false,
+         kPortal,
+         {portal},
+         "no click of the user started its load"},
+        {"a target=_top link in a frame of another origin",
+         true,
+         other,
+         {portal},
+         "no portal page asked for it"},
+        {"a frame that sends no Referer", true, "", {portal}, "no portal page asked for it"},
+        {"the portal on another port",
+         true,
+         "https://keluna.solvanta.com:8443",
+         {portal},
+         "no portal page asked for it"},
+        {"bounced through another origin",
+         true,
+         kPortal,
+         {portal, other, portal},
+         "its load passed through another origin"},
+        {"started on another origin",
+         true,
+         kPortal,
+         {other, portal},
+         "its load passed through another origin"},
+        {"no address known", true, kPortal, {}, "its load passed through another origin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(attachment_refusal({c.by_user, c.starter, c.origins}, kPortal), c.refusal)
+            << c.name;
+    }
 }
 
 TEST(DownloadPolicy, APageCannotGrowTheMemoryOfIntents) {
     DownloadIntents intents;
-    intents.note_navigation(kInvoice, true, false, kPage, {});
+    intents.note_navigation(kInvoice, true, {});
     for (std::size_t i = 0; i < kMostDownloadIntents; ++i) {
-        intents.note_navigation("https://keluna.solvanta.com/" + std::to_string(i), true, false,
-                                kPage, {});
+        intents.note_navigation("https://keluna.solvanta.com/" + std::to_string(i), true, {});
     }
     // The oldest went to make room.
     EXPECT_EQ(refusal(intents, kInvoice), "no click of the user asked for it");

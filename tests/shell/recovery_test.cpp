@@ -46,14 +46,31 @@ TEST(RetrySchedule, DoublesFromTwoSecondsAndStaysAtOneMinute) {
     EXPECT_EQ(features::retry_delay(~0u).count(), 60);
 }
 
-TEST(RetrySchedule, OnlyTheEngineEndingTwiceWaitsForThePerson) {
-    EXPECT_FALSE(features::retries_by_itself(features::LoadFailure::engine_ended));
-    for (features::LoadFailure failure :
-         {features::LoadFailure::no_network, features::LoadFailure::host_not_found,
-          features::LoadFailure::connection_refused, features::LoadFailure::timed_out,
-          features::LoadFailure::connection_closed, features::LoadFailure::untrusted_certificate,
-          features::LoadFailure::other}) {
-        EXPECT_TRUE(features::retries_by_itself(failure));
+TEST(RetrySchedule, WhatCouldOnlyFailAgainWaitsForThePersonAndItsPagePromisesNoRetry) {
+    using features::LoadFailure;
+    const url::Url address = parsed("https://portal.example/start");
+    const struct {
+        LoadFailure failure;
+        bool retries;
+    } cases[] = {
+        {LoadFailure::no_network, true},
+        {LoadFailure::host_not_found, true},
+        {LoadFailure::connection_refused, true},
+        {LoadFailure::timed_out, true},
+        {LoadFailure::connection_closed, true},
+        {LoadFailure::untrusted_certificate, true},
+        {LoadFailure::other, true},
+        {LoadFailure::engine_ended, false},
+        {LoadFailure::unsupported_scheme, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(features::retries_by_itself(c.failure), c.retries) << static_cast<int>(c.failure);
+        // Where the window will not try again, its page does not promise to.
+        if (!c.retries) {
+            EXPECT_EQ(features::error_page_html("KELUNA", c.failure, address).find("by itself"),
+                      std::string::npos)
+                << static_cast<int>(c.failure);
+        }
     }
 }
 
@@ -114,6 +131,7 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
         {features::LoadFailure::connection_closed, "closed unexpectedly"},
         {features::LoadFailure::untrusted_certificate, "certificate is not trusted"},
         {features::LoadFailure::engine_ended, "stopped working"},
+        {features::LoadFailure::unsupported_scheme, "cannot be opened in the window"},
         {features::LoadFailure::other, "could not be loaded"},
     };
     for (const auto& c : cases) {

@@ -46,6 +46,7 @@ ContextRoute context_route(ContextAction action, const url::Url* target,
         case ContextAction::open_link_in_new_window:
         case ContextAction::open_image_in_new_window:
         case ContextAction::open_media_in_new_window:
+        case ContextAction::open_frame_in_new_window:
             return target != nullptr ? like_a_click(*target, portal_origin) : ContextRoute::removed;
         case ContextAction::download_link:
         case ContextAction::save_image:

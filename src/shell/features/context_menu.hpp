@@ -25,6 +25,7 @@ enum class ContextAction {
     open_media_in_new_window,
     save_media,
     copy_media_address,
+    open_frame_in_new_window,  // the engine names no frame address to act on
     other,
 };
 

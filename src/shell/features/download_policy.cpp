@@ -25,18 +25,15 @@ bool is_attachment(std::string_view disposition) {
 
 }  // namespace
 
-void DownloadIntents::note_navigation(std::string_view uri, bool user_gesture, bool redirect,
-                                      std::string_view from, Clock::time_point now) {
-    if (user_gesture || (redirect && !from.empty() && asked_for(from, now))) {
+void DownloadIntents::note_navigation(std::string_view uri, bool user_gesture,
+                                      Clock::time_point now) {
+    if (user_gesture) {
         remember(uri, now);
     }
 }
 
-void DownloadIntents::note_download_response(std::string_view requested, std::string_view response,
-                                             Clock::time_point now) {
-    if (asked_for(requested, now)) {
-        remember(response, now);
-    }
+void DownloadIntents::note_admitted_file(std::string_view uri, Clock::time_point now) {
+    remember(uri, now);
 }
 
 bool DownloadIntents::take(std::string_view uri, Clock::time_point now) {
@@ -49,12 +46,6 @@ bool DownloadIntents::take(std::string_view uri, Clock::time_point now) {
     }
     intents_.erase(found);
     return true;
-}
-
-bool DownloadIntents::asked_for(std::string_view uri, Clock::time_point now) const {
-    return std::ranges::any_of(intents_, [&](const Intent& intent) {
-        return intent.uri == uri && now - intent.when <= kDownloadIntentLifetime;
-    });
 }
 
 void DownloadIntents::remember(std::string_view uri, Clock::time_point now) {
@@ -77,6 +68,20 @@ std::optional<std::string> download_refusal(const DownloadStart& start, Download
     }
     if (!intents.take(start.uri, now)) {
         return "no click of the user asked for it";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> attachment_refusal(const MainLoad& load, std::string_view home_origin) {
+    if (!load.started_by_user) {
+        return "no click of the user started its load";
+    }
+    if (load.starter_origin.empty() || load.starter_origin != home_origin) {
+        return "no portal page asked for it";
+    }
+    const auto portals = [&](const std::string& origin) { return origin == home_origin; };
+    if (load.origins.empty() || !std::ranges::all_of(load.origins, portals)) {
+        return "its load passed through another origin";
     }
     return std::nullopt;
 }

@@ -2,12 +2,15 @@
 // (a response marked as an attachment, a link with a download attribute, a script's blob), so
 // the window keeps a short memory of what the user asked it to load and lets a download start
 // only when it comes from the portal, the window shows the portal, and a navigation of the
-// user asked for it.
+// user asked for it. A file that answers the top-level page's load is let through only when
+// the whole load was the portal's: the user started it on a portal page and it never left the
+// portal's origin on the way.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,23 +29,18 @@ class DownloadIntents {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A navigation in the window. It is remembered when the user asked for it (a click or a
-    // key), or when it is a redirect of a load the user asked for: `from` is that load's
-    // address, which the web view shows while the load is provisional.
-    void note_navigation(std::string_view uri, bool user_gesture, bool redirect,
-                         std::string_view from, Clock::time_point now);
+    // A navigation in the window: remembered when the user asked for it (a click or a key).
+    void note_navigation(std::string_view uri, bool user_gesture, Clock::time_point now);
 
-    // A response of the top-level page that becomes a download: when the user asked for its
-    // request, the response's own address vouches for the download too (the engine names a
-    // download by where its data came from).
-    void note_download_response(std::string_view requested, std::string_view response,
-                                Clock::time_point now);
+    // A file that answers the top-level page's load and that attachment_refusal let through:
+    // its address vouches for the download it becomes (the engine names a download by where
+    // its data came from).
+    void note_admitted_file(std::string_view uri, Clock::time_point now);
 
     // Whether the user asked for `uri` within the lifetime; the intent is used up.
     bool take(std::string_view uri, Clock::time_point now);
 
 private:
-    [[nodiscard]] bool asked_for(std::string_view uri, Clock::time_point now) const;
     void remember(std::string_view uri, Clock::time_point now);
 
     struct Intent {
@@ -64,6 +62,24 @@ struct DownloadStart {
 [[nodiscard]] std::optional<std::string> download_refusal(const DownloadStart& start,
                                                           DownloadIntents& intents,
                                                           DownloadIntents::Clock::time_point now);
+
+// The top-level page's load that a file answers.
+struct MainLoad {
+    bool started_by_user = false;
+    // The origin of the page on which the user started it; empty when the engine does not say
+    // (a page that sends no Referer).
+    std::string_view starter_origin;
+    // Its first address's origin, then each redirect's.
+    std::span<const std::string> origins;
+};
+
+// Nothing when a file of the top-level page may become a download; otherwise why it is
+// refused. A frame of another origin can send the top-level page to a portal address (a link
+// with target "_top"), and a portal link can bounce through another origin's redirect back to
+// the portal: either way the portal would serve a file that another site chose, so only a
+// load that the user started on a portal page and that stayed on the portal's origin counts.
+[[nodiscard]] std::optional<std::string> attachment_refusal(const MainLoad& load,
+                                                            std::string_view home_origin);
 
 // What becomes of a response the engine is about to show.
 enum class ResponseRoute {

@@ -45,6 +45,11 @@ FailureWords words(LoadFailure failure) {
         case LoadFailure::engine_ended:
             return {"The page stopped working twice in a row.",
                     "Choose Try again to load it once more.", "the web process ended again"};
+        case LoadFailure::unsupported_scheme:
+            return {"This kind of address cannot be opened in the window.",
+                    "The page that led here asked for an address that only another program "
+                    "could open. Go back to the page you came from.",
+                    "unsupported address"};
         case LoadFailure::other:
             break;
     }
@@ -65,7 +70,7 @@ std::chrono::seconds retry_delay(unsigned attempt) {
 }
 
 bool retries_by_itself(LoadFailure failure) {
-    return failure != LoadFailure::engine_ended;
+    return failure != LoadFailure::engine_ended && failure != LoadFailure::unsupported_scheme;
 }
 
 std::string_view failure_summary(LoadFailure failure) {

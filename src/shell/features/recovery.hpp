@@ -19,6 +19,9 @@ enum class LoadFailure {
     connection_closed,
     untrusted_certificate,
     engine_ended,
+    // An address of a kind the window does not open (an unknown scheme): trying again would
+    // only fail again.
+    unsupported_scheme,
     other,
 };
 
@@ -27,7 +30,8 @@ enum class LoadFailure {
 std::chrono::seconds retry_delay(unsigned attempt);
 
 // Whether the window retries by itself after this failure. After the engine ended twice in a
-// row it waits for the person: reloading again could only crash again.
+// row it waits for the person: reloading again could only crash again. An address the window
+// cannot open stays so.
 bool retries_by_itself(LoadFailure failure);
 
 // The plain words for a failure: what went wrong, then what the person can do.

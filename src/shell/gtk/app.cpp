@@ -6,6 +6,7 @@
 
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/gtk/features/download_files.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/icon.hpp"
@@ -149,6 +150,8 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
                         status.error().message);
         }
     }
+    // After the first load has started, and on a worker thread: the window does not wait.
+    guarded("tidying the download folder", [] { remove_leftover_work_folders(); });
 }
 
 void ShellApp::on_activate(GApplication*, gpointer self_pointer) {

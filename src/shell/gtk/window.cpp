@@ -6,6 +6,7 @@
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge/page_bridge.hpp"
+#include "shell/gtk/features/context_menu.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
 #include "shell/gtk/features/load_progress.hpp"
@@ -112,7 +113,7 @@ void configure_engine(WebKitWebView* view) {
 // The window's features that are built on its finished layout, in the order they are built
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
-    Features(WindowParts& parts, Navigation& navigation)
+    Features(WindowParts& parts, Navigation& navigation, Downloads& downloads)
         : commands(parts),
           recovery(parts, navigation),
           progress(parts),
@@ -123,6 +124,7 @@ struct ShellWindow::Features {
           // "Open in Browser" takes the road of a page's request for a new window.
           other_host_bar(
               parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
+          context_menu(parts, downloads),
           page_menus(parts) {}
 
     WindowCommands commands;
@@ -133,6 +135,7 @@ struct ShellWindow::Features {
     FindBar find_bar;
     Printing printing;
     OtherHostBar other_host_bar;
+    PageContextMenu context_menu;
     PageMenus page_menus;
 };
 
@@ -219,7 +222,7 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    features_ = std::make_unique<Features>(*parts_, *navigation_);
+    features_ = std::make_unique<Features>(*parts_, *navigation_, *downloads_);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
 }

@@ -1,6 +1,7 @@
 #include "shell/gtk/features/download_files.hpp"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <stdio.h>
@@ -46,27 +47,24 @@ std::string download_folder() {
     return fallback;
 }
 
-Result<std::string> make_work_folder(const std::string& folder) {
+Result<system::DownloadWorkFolder> make_work_folder(const std::string& folder) {
+    // Made when missing; like everything the shell makes, the user's alone (the shell's umask).
     if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
         return Error{"the folder " + text::text_for_message(folder) + " cannot be made"};
     }
-    std::string work = folder + "/.keluna-download-XXXXXX";
-    if (g_mkdtemp(work.data()) == nullptr) {
-        return Error{g_strerror(errno)};
-    }
-    return work;
+    return system::DownloadWorkFolder::make(folder);
 }
 
-void remove_work_folder(const std::string& work_folder) {
-    // Only what the engine wrote for this download is in it.
-    if (GDir* dir = g_dir_open(work_folder.c_str(), 0, nullptr)) {
-        while (const char* entry = g_dir_read_name(dir)) {
-            g_autofree char* path = g_build_filename(work_folder.c_str(), entry, nullptr);
-            g_unlink(path);
-        }
-        g_dir_close(dir);
-    }
-    g_rmdir(work_folder.c_str());
+void remove_leftover_work_folders() {
+    // The folder is looked up here, on the event loop's thread: GLib's user folders are not
+    // for other threads. A download folder of many files is read off that thread.
+    g_autoptr(GTask) task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+    g_task_set_task_data(task, new std::string(download_folder()),
+                         [](gpointer folder) { delete static_cast<std::string*>(folder); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer folder, GCancellable*) {
+        (void)system::remove_leftover_work_folders(*static_cast<std::string*>(folder));
+        g_task_return_boolean(running, TRUE);
+    });
 }
 
 Result<SavedFile> save_under_free_name(const std::string& partial, const std::string& folder,

@@ -1,21 +1,25 @@
 // The files of a download: a private work folder inside the download folder for the partial
-// data, and the move to a free name once the data is complete, never over an existing file.
+// data, the move to a free name once the data is complete, never over an existing file, and
+// the removal of work folders that earlier runs left behind.
 #pragma once
 
 #include <string>
 
 #include "shell/result.hpp"
+#include "shell/system/download_work.hpp"
 
 namespace keluna::shell::gtk {
 
 // The download folder: the user's configured one, else ~/Downloads.
 [[nodiscard]] std::string download_folder();
 
-// A new private folder inside `folder` (made first when missing) for one download's data.
-[[nodiscard]] Result<std::string> make_work_folder(const std::string& folder);
+// A new private folder inside `folder` (made first when missing) for one download's data,
+// held while the returned object lives.
+[[nodiscard]] Result<system::DownloadWorkFolder> make_work_folder(const std::string& folder);
 
-// Removes a work folder and what the engine wrote in it.
-void remove_work_folder(const std::string& work_folder);
+// Removes, on a worker thread, the work folders in the download folder that no running
+// download holds: what a run that was quit, killed or crashed during a download left.
+void remove_leftover_work_folders();
 
 struct SavedFile {
     std::string path;

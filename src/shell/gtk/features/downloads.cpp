@@ -4,17 +4,20 @@
 // suggests, and removes the destination when a download fails, an existing file of the same
 // name included. Here a download must come from the portal (its URL's origin and that of the
 // page in the window) and from a click of the user or a response of the portal's top-level
-// page that the user navigated to; everything else is cancelled before any byte is written,
-// with one line on standard error. Data goes to a private folder inside the download folder
-// and is renamed to a free name only when complete, so that no existing file is ever touched
-// and a failed or cancelled download leaves nothing.
+// page whose load the user started on a portal page and that stayed on the portal; everything
+// else is cancelled before any byte is written, with one line on standard error. Data goes to a
+// private folder inside the download folder and is renamed to a free name only when complete,
+// so that no existing file is ever touched and a failed, cut-off or cancelled download leaves
+// nothing.
 #include "shell/gtk/features/downloads.hpp"
 
 #include <chrono>
 #include <string>
 
+#include "shell/features/download_check.hpp"
 #include "shell/features/download_name.hpp"
 #include "shell/gtk/features/download_files.hpp"
+#include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/signal.hpp"
 #include "shell/gtk/window.hpp"
@@ -45,6 +48,35 @@ auto now() {
     return features::DownloadIntents::Clock::now();
 }
 
+const char* header(SoupMessageHeaders* headers, const char* name) {
+    return headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+}
+
+// Whether the data of a finished download is all the server announced: the engine calls a
+// download finished when its connection ends, also when the server hung up half-way.
+features::DownloadEnd judge(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    SoupMessageHeaders* headers =
+        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* length = header(headers, "Content-Length");
+    const char* encoding = header(headers, "Content-Encoding");
+    return features::judge_download(
+        length != nullptr ? std::optional<std::string_view>(length) : std::nullopt,
+        encoding != nullptr ? encoding : "", webkit_download_get_received_data_length(download));
+}
+
+std::string_view why_not_whole(features::DownloadEnd end) {
+    switch (end) {
+        case features::DownloadEnd::cut_off:
+            return "the connection ended before all of it arrived";
+        case features::DownloadEnd::longer:
+            return "more arrived than the server announced";
+        case features::DownloadEnd::whole:
+            break;
+    }
+    return "";
+}
+
 }  // namespace
 
 // One download that may go on: its files and its row in the window's notices.
@@ -61,9 +93,11 @@ public:
     }
     ~Job() {
         connections_.disconnect_all();
-        if (!work_folder_.empty()) {
-            remove_work_folder(work_folder_);
+        // The window went while the download ran: nothing would ever move its data into place.
+        if (!ended_) {
+            webkit_download_cancel(download_.get());
         }
+        work_.remove();
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -80,8 +114,8 @@ private:
             webkit_download_cancel(download_.get());
             return true;
         }
-        work_folder_ = std::move(work.value());
-        const std::string partial = work_folder_ + "/partial";
+        work_ = std::move(work.value());
+        const std::string partial = work_.path() + "/partial";
         webkit_download_set_allow_overwrite(download_.get(), FALSE);
         webkit_download_set_destination(download_.get(), partial.c_str());
         row_ = notices_.add(name_);
@@ -89,10 +123,15 @@ private:
     }
 
     void finish() {
-        if (ended_ || work_folder_.empty()) {
+        if (ended_ || work_.path().empty()) {
             return;
         }
-        auto saved = save_under_free_name(work_folder_ + "/partial", folder_, name_);
+        if (const auto end = judge(download_.get()); end != features::DownloadEnd::whole) {
+            report("could not save " + name_ + ": " + std::string(why_not_whole(end)));
+            fail();
+            return;
+        }
+        auto saved = save_under_free_name(work_.path() + "/partial", folder_, name_);
         if (!saved) {
             report("could not save " + name_ + ": " + saved.error().message);
             fail();
@@ -110,9 +149,7 @@ private:
     // The work folder goes at once; the job itself when the feature next looks.
     void end() {
         ended_ = true;
-        if (!work_folder_.empty()) {
-            remove_work_folder(std::exchange(work_folder_, std::string()));
-        }
+        work_.remove();
     }
 
     static gboolean on_decide_destination(WebKitDownload*, gchar* suggested, gpointer self) {
@@ -141,8 +178,8 @@ private:
     GObjectPtr<WebKitDownload> download_;
     DownloadNotices& notices_;
     std::string folder_;
-    std::string work_folder_;  // private, inside `folder_`; holds the partial data
-    std::string name_;         // the safe name, before numbering
+    system::DownloadWorkFolder work_;  // private, inside `folder_`; holds the partial data
+    std::string name_;                 // the safe name, before numbering
     DownloadNotices::RowId row_ = 0;
     bool ended_ = false;
     Connections connections_;
@@ -157,10 +194,14 @@ void Downloads::note_navigation(WebKitNavigationAction* action) {
     if (uri == nullptr) {
         return;
     }
-    const char* shown = webkit_web_view_get_uri(parts_.view);
-    intents_.note_navigation(uri, webkit_navigation_action_is_user_gesture(action) != FALSE,
-                             webkit_navigation_action_is_redirect(action) != FALSE,
-                             shown != nullptr ? shown : "", now());
+    intents_.note_navigation(uri, webkit_navigation_action_is_user_gesture(action) != FALSE, now());
+}
+
+void Downloads::download_for_user(const std::string& uri) {
+    intents_.note_navigation(uri, true, now());
+    // The engine hands the download to the network session's "download-started", which brings
+    // it back to start() like any other.
+    g_autoptr(WebKitDownload) download = webkit_web_view_download_uri(parts_.view, uri.c_str());
 }
 
 bool Downloads::decide_response(WebKitPolicyDecision* decision) {
@@ -183,12 +224,20 @@ bool Downloads::decide_response(WebKitPolicyDecision* decision) {
         case features::ResponseRoute::download:
             break;
     }
-    // A navigation that the user started and that the portal answered with a file: the
-    // download vouches for itself when it starts, by the response's own URL.
-    const char* requested =
-        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
-    if (requested != nullptr && uri != nullptr) {
-        intents_.note_download_response(requested, uri, now());
+    // The file answers the top-level page's load: what the engine knows of who started that
+    // load and where it went decides, never the address the view shows.
+    const NavigationFacts::Load& load = parts_.navigation->main_load();
+    const auto why = features::attachment_refusal(
+        {load.started_by == LoadStarter::user, load.starter_origin, load.origins},
+        parts_.home_origin);
+    if (why) {
+        report("refusing the download of " + for_message(uri) + ": " + *why);
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    // The download vouches for itself when it starts, by the response's own URL.
+    if (uri != nullptr) {
+        intents_.note_admitted_file(uri, now());
     }
     webkit_policy_decision_download(decision);
     return true;

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "shell/features/download_policy.hpp"
@@ -26,6 +27,8 @@ public:
     // A navigation action of the web view, which the download policy hears before the routing
     // decides on it: what the user asked the window to load.
     void note_navigation(WebKitNavigationAction* action);
+    // Downloads `uri` as the user's click on a link to it would (the page's context menu).
+    void download_for_user(const std::string& uri);
     // A response the web view is about to show: true when it is a file, which this feature
     // then turns into a download or refuses.
     bool decide_response(WebKitPolicyDecision* decision);

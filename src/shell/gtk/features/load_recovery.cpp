@@ -146,6 +146,11 @@ private:
     }
 
     features::LoadFailure failure_of(const GError* error) {
+        // Whatever the network: the engine has nothing that opens such an address.
+        if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)) {
+            return features::LoadFailure::unsupported_scheme;
+        }
         if (!g_network_monitor_get_network_available(monitor())) {
             return features::LoadFailure::no_network;
         }

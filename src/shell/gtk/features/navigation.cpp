@@ -28,6 +28,11 @@ void Navigation::load(WebKitURIRequest* request) {
     webkit_web_view_load_request(parts_.view, request);
 }
 
+void Navigation::load_for_user(const std::string& uri) {
+    facts_.expect_user_load(uri, origin_of(webkit_web_view_get_uri(parts_.view)));
+    webkit_web_view_load_uri(parts_.view, uri.c_str());
+}
+
 void Navigation::reload() {
     if (const char* uri = webkit_web_view_get_uri(parts_.view)) {
         facts_.expect_program_load(uri);
@@ -45,8 +50,9 @@ void Navigation::open_in_browser(url::Url page) {
 //   1. a navigation action: the download policy notes what the user asked for (it never
 //      decides the navigation), then the program's routing decides; a new-window action:
 //      the routing alone;
-//   2. a response: the download feature turns a file into a download or refuses it; anything
-//      else the engine shows.
+//   2. a response: the main frame's tells the facts who started its load, if they did not know
+//      yet; then the download feature turns a file into a download or refuses it; anything else
+//      the engine shows.
 gboolean Navigation::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -56,8 +62,13 @@ gboolean Navigation::decide(WebKitPolicyDecision* decision, WebKitPolicyDecision
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
             // What would open elsewhere downloads nothing into this window.
             return decide_navigation(decision);
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+                facts_.note_main_response(webkit_response_policy_decision_get_request(response));
+            }
             return downloads_.decide_response(decision) ? TRUE : FALSE;
+        }
     }
     return FALSE;
 }

@@ -32,6 +32,9 @@ public:
     void load(const std::string& uri);
     void load(WebKitURIRequest* request);
     void reload();
+    // A load the user chose in the shell's own controls for the page shown (its context menu):
+    // the routing and the download policy take it as the user's click on that page.
+    void load_for_user(const std::string& uri);
 
     // Who started the top-level page's load under way (or the last one), and the origins it
     // passed through.

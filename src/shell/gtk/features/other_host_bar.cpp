@@ -1,32 +1,11 @@
 #include "shell/gtk/features/other_host_bar.hpp"
 
+#include "shell/features/host_bar.hpp"
 #include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
-namespace {
-
-// What the bar says about the address: its host, or the scheme for an address without one.
-std::string describe(const url::Url& page) {
-    std::string text;
-    if (page.scheme() == "http") {
-        text = "Not secure \u2014 ";
-    }
-    const auto host = page.host();
-    if (host && !host->empty()) {
-        text += *host;
-        if (const auto port = page.port()) {
-            text += ':' + std::to_string(*port);
-        }
-    } else {
-        text += page.scheme();
-        text += ':';
-    }
-    return text;
-}
-
-}  // namespace
 
 OtherHostBar::OtherHostBar(WindowParts& parts, std::function<void(url::Url page)> open_in_browser)
     : view_(parts.view),
@@ -39,7 +18,9 @@ OtherHostBar::OtherHostBar(WindowParts& parts, std::function<void(url::Url page)
     gtk_widget_add_css_class(box_, "toolbar");
     gtk_widget_set_margin_start(box_, 8);
     gtk_widget_set_margin_end(box_, 8);
-    gtk_label_set_ellipsize(GTK_LABEL(host_), PANGO_ELLIPSIZE_START);
+    // The text is short enough already (a long host is cut in the middle): Pango must not cut
+    // "Not secure" or either end of the host.
+    gtk_label_set_ellipsize(GTK_LABEL(host_), PANGO_ELLIPSIZE_NONE);
     gtk_label_set_xalign(GTK_LABEL(host_), 0);
     gtk_widget_set_hexpand(host_, TRUE);
     GtkWidget* open = gtk_button_new_with_label("Open in Browser");
@@ -59,13 +40,27 @@ OtherHostBar::OtherHostBar(WindowParts& parts, std::function<void(url::Url page)
 
 void OtherHostBar::update() {
     const char* uri = webkit_web_view_get_uri(view_);
-    auto page = url::parse(uri != nullptr ? uri : "");
-    // Nothing shown yet, or a blank page between loads: no one to name.
-    const bool other = page && page->href() != "about:blank" && page->origin() != home_origin_;
-    if (other) {
-        gtk_label_set_text(GTK_LABEL(host_), describe(*page).c_str());
+    if (uri == nullptr) {
+        gtk_widget_set_visible(box_, FALSE);
+        return;
     }
-    gtk_widget_set_visible(box_, other);
+    auto page = url::parse(uri);
+    if (!page) {
+        return;  // nothing new to say: the bar keeps naming the page it named
+    }
+    if (!shown_ || shown_->href() != page->href()) {
+        // A page without a site of its own (about:blank, a blob: that names none) is the doing
+        // of the last page that had one.
+        if (shown_ && shown_->origin() != "null") {
+            creator_ = std::move(shown_);
+        }
+        shown_ = *page;
+    }
+    const auto text = features::host_bar_text(*page, creator_ ? &*creator_ : nullptr, home_origin_);
+    if (text) {
+        gtk_label_set_text(GTK_LABEL(host_), text->c_str());
+    }
+    gtk_widget_set_visible(box_, text.has_value());
 }
 
 void OtherHostBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -90,8 +85,13 @@ void OtherHostBar::on_open_in_browser(GtkButton*, gpointer self) {
     guarded("opening the page in the browser", [&] {
         auto* bar = static_cast<OtherHostBar*>(self);
         const char* uri = webkit_web_view_get_uri(bar->view_);
-        if (auto page = url::parse(uri != nullptr ? uri : "")) {
+        auto page = url::parse(uri != nullptr ? uri : "");
+        if (page && (page->scheme() == "http" || page->scheme() == "https")) {
             bar->open_in_browser_(std::move(*page));
+        } else if (bar->creator_) {
+            // A page the browser could not load by its address (about:, blob:, data:): the
+            // site the bar names instead.
+            bar->open_in_browser_(*bar->creator_);
         }
     });
 }

@@ -1,13 +1,15 @@
 // The window has no address bar, and its title never changes: a page of another host that the
 // portal sends the window to (a payment provider, say) would otherwise look like the portal.
 // While the top-level page is not on the portal's origin, a bar above it names the page's host
-// and offers to open the page in the browser or to go back to the portal.
+// (shell/features/host_bar.hpp words it) and offers to open the page in the browser or to go
+// back to the portal.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/signal.hpp"
@@ -38,8 +40,10 @@ private:
     std::string home_address_;
     Navigation& navigation_;  // the window's; "Back to" is the shell's own load
     std::function<void(url::Url)> open_in_browser_;
-    GtkWidget* box_;   // belongs to the window's bars
-    GtkWidget* host_;  // likewise
+    std::optional<url::Url> shown_;    // the page the bar last spoke of
+    std::optional<url::Url> creator_;  // the last page before it that had a site
+    GtkWidget* box_;                   // belongs to the window's bars
+    GtkWidget* host_;                  // likewise
     Connections connections_;
 };
 
