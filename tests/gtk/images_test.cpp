@@ -66,6 +66,12 @@ TEST(Images, RefusesTooLargeAndUndecodableData) {
          bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="10"/>)"),
          "an image has at most 4096 pixels each way"},
         {"text", bytes_of("not an image at all"), "the data is no image this system reads"},
+        // A format the system could decode, but whose decoder pages do not reach.
+        {"an X pixmap",
+         bytes_of("/* XPM */\nstatic char *i[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n"),
+         "the data is no image this system reads (PNG, JPEG, GIF, BMP, ICO or SVG)"},
+        {"a truncated PNG", Bytes(header.begin(), header.begin() + 12),
+         "the data is no image this system reads: "},
         {"nothing", {}, "the data is empty"},
     };
     for (const Case& c : cases) {

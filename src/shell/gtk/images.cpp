@@ -1,8 +1,10 @@
 #include "shell/gtk/images.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace keluna::shell::gtk {
 namespace {
@@ -10,6 +12,45 @@ namespace {
 // Data goes to the loader in pieces, so that an image's header is read, and its size judged,
 // before the loader has the data of its pixels.
 constexpr std::size_t kPieceBytes = 4096;
+
+// The decoders a page's data may reach, by the data's first bytes: the image formats of the
+// web. The system's other decoders (TGA, XPM, ICNS, ANI, PNM, ...) read rarer formats with code
+// that sees far less use, and data from a page never reaches them.
+struct Signature {
+    std::string_view start;
+    const char* format;  // GdkPixbuf's name of its decoder
+};
+
+constexpr std::array<Signature, 6> kSignatures{{
+    {std::string_view("\x89PNG\r\n\x1a\n", 8), "png"},
+    {"\xff\xd8\xff", "jpeg"},
+    {"GIF87a", "gif"},
+    {"GIF89a", "gif"},
+    {"BM", "bmp"},
+    {std::string_view("\0\0\1\0", 4), "ico"},
+}};
+
+// SVG is text: an XML declaration, a comment or the element itself, then an <svg> element.
+bool looks_like_svg(std::string_view text) {
+    if (text.starts_with("\xef\xbb\xbf")) {
+        text.remove_prefix(3);
+    }
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text[start] != '<') {
+        return false;
+    }
+    return text.substr(0, 4096).find("<svg") != std::string_view::npos;
+}
+
+const char* format_of(std::span<const std::uint8_t> data) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    for (const Signature& signature : kSignatures) {
+        if (text.starts_with(signature.start)) {
+            return signature.format;
+        }
+    }
+    return looks_like_svg(text) ? "svg" : nullptr;
+}
 
 struct SizeCheck {
     Status verdict;
@@ -31,7 +72,8 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 
 Error undecodable(const GError* error) {
     std::string why = error != nullptr && error->message != nullptr ? error->message : "";
-    return Error{why.empty() ? std::string("the data is no image this system reads")
+    return Error{why.empty() ? std::string("the data is no image this system reads (PNG, JPEG, "
+                                           "GIF, BMP, ICO or SVG)")
                              : "the data is no image this system reads: " + why};
 }
 
@@ -64,10 +106,18 @@ Result<bridge::Image> decode_image(std::span<const std::uint8_t> data) {
     if (data.empty()) {
         return Error{"the data is empty"};
     }
-    GObjectPtr<GdkPixbufLoader> loader = adopt_object(gdk_pixbuf_loader_new());
+    const char* format = format_of(data);
+    if (format == nullptr) {
+        return undecodable(nullptr);
+    }
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<GdkPixbufLoader> loader =
+        adopt_object(gdk_pixbuf_loader_new_with_type(format, &error));
+    if (!loader) {
+        return undecodable(error);
+    }
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
-    g_autoptr(GError) error = nullptr;
     bool written = true;
     for (std::size_t at = 0; at < data.size() && written && check.verdict; at += kPieceBytes) {
         const std::size_t piece = std::min(kPieceBytes, data.size() - at);

@@ -14,8 +14,8 @@
 
 namespace keluna::shell::gtk {
 
-// Decodes image data. An image larger than the bridge's bounds is refused as soon as its size
-// is known, before its pixels are decoded.
+// Decodes image data: PNG, JPEG, GIF (its first frame), BMP, ICO or SVG. An image larger than
+// the bridge's bounds is refused as soon as its size is known, before its pixels are decoded.
 [[nodiscard]] Result<bridge::Image> decode_image(std::span<const std::uint8_t> data);
 
 // A pixbuf of its own with the image's pixels.
