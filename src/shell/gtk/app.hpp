@@ -50,6 +50,8 @@ public:
     SitePermissionStore& site_permissions() { return *site_permissions_; }
     // A number for each of the bridge's script worlds.
     std::uint64_t next_bridge_world() { return next_bridge_world_++; }
+    // A number for each tray icon a page puts on the desktop, part of its name on the bus.
+    std::uint64_t next_tray_number() { return next_tray_number_++; }
     // Called by a window as its GtkWindow is destroyed; may free it.
     void forget_window(const ShellWindow* window) { windows_.remove(window); }
 
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<Processes> processes_;
     WindowIndex windows_;
     std::uint64_t next_bridge_world_ = 1;
+    std::uint64_t next_tray_number_ = 1;
     Connections connections_;
 };
 

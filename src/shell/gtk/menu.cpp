@@ -1,126 +1,194 @@
-// The application menu: the standard menus and items, the application's own actions, and the
-// platform's usual accelerators. The menus and the keys are tables; the window's actions are
-// its features' (window_commands.cpp and the others, each in its file).
+// The application menu: the standard menus and items of the shell's table, the application's
+// own actions, and the platform's usual accelerators. The window's actions are its features'
+// (window_commands.cpp and the others, each in its file).
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/menu.hpp"
+#include "shell/gtk/menu_text.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
 
-// How an item's keys are bound. The page hears its keys first, as a browser tab would: the
-// editing keys typed in the page go to the page's handlers and the engine's own editing, so
-// they are shown in the menu but never bound as accelerators (GTK runs those before the web
-// view sees the key). The other keys are the shell's.
-enum class Keys { shell, page_first };
+using bridge::menus::StandardItem;
+using bridge::menus::StandardRole;
 
-// One row per item, in menu order: a new menu starts where the title changes, a new section
-// where the section number does. A row without a label is an empty menu. The standard items
-// keep their texts and order; the shell's own ("Site Permissions…", "Show Downloads") go where
-// a desktop user looks for them.
-struct Item {
-    const char* menu;  // kApplicationMenu: titled with the product name
-    int section;
-    const char* label;  // "{}" stands for the product name
+// Keys without a menu item: the keyboard's and the mouse's history keys.
+struct UnlistedKeys {
     const char* action;
-    std::array<const char*, 4> keys;
-    Keys binding = Keys::shell;
+    std::array<const char*, 3> keys;
 };
 
-constexpr const char* kApplicationMenu = "";
-
-constexpr Item kMenuItems[] = {
-    {kApplicationMenu, 0, "About {}", "app.about", {}},
-    {kApplicationMenu, 1, "Site Permissions…", "app.site-permissions", {}},
-    {kApplicationMenu, 2, "Quit {}", "app.quit", {"<Primary>q"}},
-    {"File", 0, "Close Window", "win.close", {"<Primary>w"}},
-    {"File", 1, "Print…", "win.print", {"<Primary>p"}},
-    {"Edit", 0, "Undo", "win.undo", {"<Primary>z"}, Keys::page_first},
-    {"Edit", 0, "Redo", "win.redo", {"<Primary><Shift>z"}, Keys::page_first},
-    {"Edit", 1, "Cut", "win.cut", {"<Primary>x"}, Keys::page_first},
-    {"Edit", 1, "Copy", "win.copy", {"<Primary>c"}, Keys::page_first},
-    {"Edit", 1, "Paste", "win.paste", {"<Primary>v"}, Keys::page_first},
-    {"Edit", 1, "Select All", "win.select-all", {"<Primary>a"}, Keys::page_first},
-    {"Edit", 2, "Find…", "win.find", {"<Primary>f"}},
-    {"View", 0, "Toggle Full Screen", "win.toggle-fullscreen", {"F11"}},
-    {"View", 1, "Reload", "win.reload", {"<Primary>r", "F5"}},
-    {"View", 2, "Zoom In", "win.zoom-in", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
-    {"View", 2, "Zoom Out", "win.zoom-out", {"<Primary>minus", "<Primary>KP_Subtract"}},
-    {"View", 2, "Actual Size", "win.zoom-reset", {"<Primary>0", "<Primary>KP_0"}},
-    {"View", 3, "Show Downloads", "win.show-downloads", {"<Primary><Shift>y"}},
-    {"Window", 0, "Minimize", "win.minimize", {"<Primary>m"}},
-    {"Window", 0, "Zoom", "win.zoom", {}},
-    {"Window", 1, "Close Window", "win.close", {"<Primary>w"}},
-    {"Help", 0, nullptr, nullptr, {}},
+constexpr UnlistedKeys kUnlistedKeys[] = {
+    {"win.back", {"<Alt>Left", "Back", nullptr}},
+    {"win.forward", {"<Alt>Right", "Forward", nullptr}},
 };
 
-// Keys without a menu item.
-constexpr Item kUnlistedKeys[] = {
-    {nullptr, 0, nullptr, "win.back", {"<Alt>Left", "Back"}},
-    {nullptr, 0, nullptr, "win.forward", {"<Alt>Right", "Forward"}},
+// Items of the shell's own beside the standard ones, each a section of its own: where a desktop
+// user looks for it, and without a key, so that no key a page may give its own items is taken.
+// Pages cannot have them in their menus: they are the person's, not the page's.
+struct ShellItem {
+    std::string_view menu;  // as in the standard table
+    int before_section;     // the standard section it goes before; -1 for the menu's end
+    const char* label;
+    const char* action;
 };
 
-std::string with_name(std::string_view text, std::string_view name) {
-    std::string out(text);
-    if (auto at = out.find("{}"); at != std::string::npos) {
-        out.replace(at, 2, name);
+constexpr ShellItem kShellItems[] = {
+    {"", 1, "Site Permissions\u2026", "app.site-permissions"},  // between About and Quit
+    {"View", -1, "Show Downloads", "win.show-downloads"},
+};
+
+// GTK's accelerators of every key of the item, in its table's order.
+std::vector<std::string> accelerators_of(const StandardItem& item) {
+    std::vector<std::string> out;
+    for (const std::string_view key : item.keys) {
+        if (key.empty()) {
+            continue;
+        }
+        if (auto parsed = bridge::menus::parse_accelerator(key)) {
+            for (std::string& accelerator : gtk_accelerators(parsed.value())) {
+                out.push_back(std::move(accelerator));
+            }
+        }
     }
     return out;
 }
 
-GMenuItem* menu_item(const Item& item, const std::string& name) {
-    GMenuItem* entry = g_menu_item_new(with_name(item.label, name).c_str(), item.action);
-    if (item.binding == Keys::page_first && item.keys[0] != nullptr) {
+GObjectPtr<GMenuItem> menu_item(const StandardItem& item, const std::string& product) {
+    const std::string label = label_text(bridge::menus::with_product_name(item.text, product));
+    GObjectPtr<GMenuItem> entry =
+        adopt_object(g_menu_item_new(label.c_str(), standard_action(item.role)));
+    if (page_hears_keys_first(item.role)) {
         // Shown beside the item only: the key itself reaches the page.
-        g_menu_item_set_attribute(entry, "accel", "s", item.keys[0]);
+        if (const auto shown = accelerators_of(item); !shown.empty()) {
+            g_menu_item_set_attribute(entry.get(), "accel", "s", shown.front().c_str());
+        }
     }
     return entry;
 }
 
-}  // namespace
-
-GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
-    const std::string& name = settings.product_name;
-    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
-    GObjectPtr<GMenu> menu;
+// One menu of the bar: its sections in the table's order, then what a page adds.
+GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& product,
+                                GMenuModel* addition) {
+    GObjectPtr<GMenu> menu = adopt_object(g_menu_new());
     GObjectPtr<GMenu> section;
-    const Item* previous = nullptr;
+    const StandardItem* previous = nullptr;
     auto close_section = [&] {
         if (section) {
             g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
             section.reset();
         }
     };
-    auto close_menu = [&] {
-        close_section();
-        if (menu) {
-            const char* title =
-                std::string_view(previous->menu).empty() ? name.c_str() : previous->menu;
-            g_menu_append_submenu(bar.get(), title, G_MENU_MODEL(menu.get()));
-            menu.reset();
+    auto add_shell_items = [&](int before_section) {
+        for (const ShellItem& item : kShellItems) {
+            if (item.menu == title && item.before_section == before_section) {
+                close_section();
+                section = adopt_object(g_menu_new());
+                g_menu_append(section.get(), label_text(item.label).c_str(), item.action);
+                close_section();
+            }
         }
     };
-    for (const Item& item : kMenuItems) {
-        if (previous == nullptr || std::string_view(previous->menu) != item.menu) {
-            close_menu();
-            menu = adopt_object(g_menu_new());
-        } else if (previous->section != item.section) {
-            close_section();
-        }
-        previous = &item;
-        if (item.label == nullptr) {
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (item.menu != title) {
             continue;
         }
+        if (previous != nullptr && previous->section != item.section) {
+            close_section();
+            add_shell_items(item.section);
+        }
+        previous = &item;
         if (!section) {
             section = adopt_object(g_menu_new());
         }
-        GObjectPtr<GMenuItem> entry = adopt_object(menu_item(item, name));
-        g_menu_append_item(section.get(), entry.get());
+        g_menu_append_item(section.get(), menu_item(item, product).get());
     }
-    close_menu();
+    close_section();
+    add_shell_items(-1);
+    if (addition != nullptr) {
+        g_menu_append_section(menu.get(), nullptr, addition);
+    }
+    return menu;
+}
+
+}  // namespace
+
+const char* standard_action(StandardRole role) {
+    switch (role) {
+        case StandardRole::about:
+            return "app.about";
+        case StandardRole::quit:
+            return "app.quit";
+        case StandardRole::close_window:
+            return "win.close";
+        case StandardRole::print:
+            return "win.print";
+        case StandardRole::undo:
+            return "win.undo";
+        case StandardRole::redo:
+            return "win.redo";
+        case StandardRole::cut:
+            return "win.cut";
+        case StandardRole::copy:
+            return "win.copy";
+        case StandardRole::paste:
+            return "win.paste";
+        case StandardRole::select_all:
+            return "win.select-all";
+        case StandardRole::find:
+            return "win.find";
+        case StandardRole::toggle_fullscreen:
+            return "win.toggle-fullscreen";
+        case StandardRole::reload:
+            return "win.reload";
+        case StandardRole::zoom_in:
+            return "win.zoom-in";
+        case StandardRole::zoom_out:
+            return "win.zoom-out";
+        case StandardRole::actual_size:
+            return "win.zoom-reset";
+        case StandardRole::minimise:
+            return "win.minimize";
+        case StandardRole::zoom_window:
+            return "win.zoom";
+    }
+    return "";
+}
+
+void run_standard_action(GtkWidget* widget, StandardRole role) {
+    gtk_widget_activate_action(widget, standard_action(role), nullptr);
+}
+
+bool page_hears_keys_first(StandardRole role) {
+    switch (role) {
+        case StandardRole::undo:
+        case StandardRole::redo:
+        case StandardRole::cut:
+        case StandardRole::copy:
+        case StandardRole::paste:
+        case StandardRole::select_all:
+            return true;
+        default:
+            return false;
+    }
+}
+
+GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAdditions& additions) {
+    const std::string& product = settings.product_name;
+    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
+    for (const std::string_view title : bridge::menus::standard_menu_titles()) {
+        GMenuModel* addition = title == "Window" ? additions.window_items
+                               : title == "Help" ? additions.help_items
+                                                 : nullptr;
+        GObjectPtr<GMenu> menu = standard_menu(title, product, addition);
+        // The application menu is titled with the product's name.
+        const std::string label = label_text(title.empty() ? std::string_view(product) : title);
+        g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
+    }
     return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
 }
 
@@ -135,16 +203,23 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
                    {"quit", &AppCommands::on_quit, nullptr, nullptr, nullptr, {}},
                }),
                this) {
-    auto bind = [application](const Item& item) {
-        if (item.binding == Keys::shell && item.keys[0] != nullptr) {
-            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (page_hears_keys_first(item.role)) {
+            continue;
         }
-    };
-    for (const Item& item : kMenuItems) {
-        bind(item);
+        const std::vector<std::string> keys = accelerators_of(item);
+        if (keys.empty()) {
+            continue;
+        }
+        std::vector<const char*> list;
+        for (const std::string& key : keys) {
+            list.push_back(key.c_str());
+        }
+        list.push_back(nullptr);
+        gtk_application_set_accels_for_action(application, standard_action(item.role), list.data());
     }
-    for (const Item& item : kUnlistedKeys) {
-        bind(item);
+    for (const UnlistedKeys& unlisted : kUnlistedKeys) {
+        gtk_application_set_accels_for_action(application, unlisted.action, unlisted.keys.data());
     }
 }
 

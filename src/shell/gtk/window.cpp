@@ -17,6 +17,7 @@
 #include "shell/gtk/features/notifications.hpp"
 #include "shell/gtk/features/other_host_bar.hpp"
 #include "shell/gtk/features/page_controls.hpp"
+#include "shell/gtk/features/page_menus.hpp"
 #include "shell/gtk/features/permission_prompts.hpp"
 #include "shell/gtk/features/printing.hpp"
 #include "shell/gtk/features/spell_checking.hpp"
@@ -133,6 +134,7 @@ struct ShellWindow::Features {
           other_host_bar(
               parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
           context_menu(parts, downloads),
+          page_menus(parts),
           permission_prompts(parts, site_permissions),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
@@ -147,6 +149,7 @@ struct ShellWindow::Features {
     Printing printing;
     OtherHostBar other_host_bar;
     PageContextMenu context_menu;
+    PageMenus page_menus;
     PermissionPrompts permission_prompts;
     Notifications notifications;
     ShowDownloads show_downloads;
@@ -192,8 +195,8 @@ void ShellWindow::build(WindowDescription description,
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
     actions_ = adopt_object(g_simple_action_group_new());
     parts_ = std::make_unique<WindowParts>(WindowParts{
-        window_.get(), view_.get(), nullptr, nullptr, G_ACTION_MAP(actions_.get()), settings,
-        portal != nullptr ? portal->origin() : description.start_address.origin(),
+        window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
+        settings, portal != nullptr ? portal->origin() : description.start_address.origin(),
         std::string(description.start_address.href())});
 
     // What decides on navigations is in place before the first one.
@@ -213,6 +216,7 @@ void ShellWindow::build(WindowDescription description,
 
     // The menu bar, then the bars that push the page down, then the page under its overlay.
     GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app_.menu_model());
+    parts_->menu_bar = GTK_POPOVER_MENU_BAR(menu_bar);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(box), menu_bar);
     parts_->bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -241,6 +245,10 @@ void ShellWindow::build(WindowDescription description,
         std::make_unique<Features>(*parts_, *navigation_, *downloads_, app_.site_permissions());
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
+}
+
+PageMenus& ShellWindow::page_menus() const {
+    return features_->page_menus;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

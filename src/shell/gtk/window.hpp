@@ -20,6 +20,7 @@ class ShellApp;
 class PageBridge;
 class Navigation;
 class Downloads;
+class PageMenus;
 
 // What a window's features are built on: the widgets they add themselves to, the window's
 // actions, and what they need to know of the application.
@@ -30,6 +31,9 @@ struct WindowParts {
     GtkBox* bars;
     // Over the page: indicators that leave its size alone (progress, notices).
     GtkOverlay* overlay;
+    // Above everything: the menu bar, which shows the application menu unless a page's
+    // menus take its place.
+    GtkPopoverMenuBar* menu_bar;
     // The window's "win" actions: each feature adds its own.
     GActionMap* actions;
     const Settings& settings;
@@ -55,6 +59,8 @@ public:
     [[nodiscard]] WebKitWebView* view() const { return view_.get(); }
     [[nodiscard]] ShellApp& app() const { return app_; }
     [[nodiscard]] Downloads& downloads() const { return *downloads_; }
+    // A page's menus in the window: its pop-ups and its menus in the menu bar.
+    [[nodiscard]] PageMenus& page_menus() const;
 
     // What the program's handle on the window does.
     Status navigate(const url::Url& target);

@@ -16,6 +16,8 @@
 #include "shell/bridge/server.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/presenter.hpp"
+#include "shell/gtk/features/page_menus.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/window.hpp"
@@ -53,6 +55,10 @@ void PageBridge::attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) 
 
 void PageBridge::drop_resources() {
     resources_.clear(app_.events());
+    // A pop-up of the page's that still shows offers what is gone.
+    if (auto window = window_.lock()) {
+        window->page_menus().close_popup();
+    }
 }
 
 Result<std::string> PageBridge::serve(JSCValue* value) {
@@ -68,8 +74,9 @@ Result<std::string> PageBridge::serve(JSCValue* value) {
     const char* uri = webkit_web_view_get_uri(window->view());
     const bridge::EngineSender sender{uri != nullptr ? uri : "", window->label(), window->label()};
     GtkEngine engine(app_, window, world_);
+    WindowPresenter presenter(app_, window);
     bridge::Services services{app_.settings(), app_.package_info(), app_.events(), resources_,
-                              engine};
+                              engine,          &presenter};
     return bridge::answer(services, sender, text != nullptr ? text : "");
 }
 

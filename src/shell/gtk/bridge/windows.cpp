@@ -81,6 +81,12 @@ bool has_state(GtkWindow* window, GdkToplevelState state) {
     return (toplevel_state(window) & state) != 0;
 }
 
+// Whether the windowing system lets the user do that to the window. Only X11 says: elsewhere
+// (Wayland with this GTK) there is no way to ask, and the shell forbids nothing itself.
+bool allowed(GtkWindow* window, const char* action) {
+    return x11::allows(window, action).value_or(true);
+}
+
 Result<Json> inner_position_of(GtkWindow* window, GtkWidget* view) {
     const auto rect = x11::surface_rect(window);
     if (!rect) {
@@ -197,18 +203,28 @@ Result<Json> GtkEngine::is_resizable(const Arguments& args) {
 }
 
 Result<Json> GtkEngine::is_maximisable(const Arguments& args) {
-    // A window that cannot be resized cannot be maximised either.
-    return is_resizable(args);
+    // A window that cannot be resized cannot be maximised either; on X11 the window manager
+    // says whether it lets the user maximise it, both ways.
+    return on_target(args, [](ShellWindow& r) {
+        GtkWindow* window = r.gtk_window();
+        return Json(gtk_window_get_resizable(window) != FALSE &&
+                    allowed(window, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                    allowed(window, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    });
 }
 
 Result<Json> GtkEngine::is_minimisable(const Arguments& args) {
-    // GTK offers no way to forbid it.
-    return on_target(args, [](ShellWindow&) { return Json(true); });
+    // The shell never forbids it: only the window manager can.
+    return on_target(args, [](ShellWindow& r) {
+        return Json(allowed(r.gtk_window(), "_NET_WM_ACTION_MINIMIZE"));
+    });
 }
 
 Result<Json> GtkEngine::is_closable(const Arguments& args) {
     return on_target(args, [](ShellWindow& r) {
-        return Json(gtk_window_get_deletable(r.gtk_window()) != FALSE);
+        GtkWindow* window = r.gtk_window();
+        return Json(gtk_window_get_deletable(window) != FALSE &&
+                    allowed(window, "_NET_WM_ACTION_CLOSE"));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge/x11.hpp"
 
+#include <X11/Xatom.h>
 #include <gdk/x11/gdkx.h>
 
 namespace keluna::shell::gtk::x11 {
@@ -99,6 +100,39 @@ std::optional<ScreenPoint> pointer(GdkDisplay* display) {
         return std::nullopt;
     }
     return ScreenPoint{root_x, root_y};
+}
+
+std::optional<bool> allows(GtkWindow* window, const char* action) {
+    const auto native = native_of(window);
+    if (!native) {
+        return std::nullopt;
+    }
+    // Atoms that no client made yet name nothing the window manager could have listed.
+    const Atom list = XInternAtom(native->display, "_NET_WM_ALLOWED_ACTIONS", True);
+    const Atom wanted = XInternAtom(native->display, action, True);
+    if (list == 0 || wanted == 0) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(native->display, native->window, list, 0, 1024, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        // Format 32 comes as longs, whatever the size of a long.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+            found = atoms[i] == wanted;
+        }
+    }
+    XFree(data);
+    return found;
 }
 
 GdkMonitor* primary_monitor(GdkDisplay* display) {

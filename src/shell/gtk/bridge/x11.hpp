@@ -33,6 +33,11 @@ struct ScreenPoint {
 
 [[nodiscard]] std::optional<ScreenPoint> pointer(GdkDisplay* display);
 
+// Whether the window manager lets the user do `action` (the name of a _NET_WM_ACTION_* atom)
+// to the window, as its _NET_WM_ALLOWED_ACTIONS lists them: false where the list is absent (no
+// window manager keeps one). None when the window is not realised on X11.
+[[nodiscard]] std::optional<bool> allows(GtkWindow* window, const char* action);
+
 // Borrowed; nullptr when not on X11.
 [[nodiscard]] GdkMonitor* primary_monitor(GdkDisplay* display);
 
