@@ -5,14 +5,16 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-# Build and run-time dependencies, all from Debian 12.
+# Build and run-time dependencies, all from Debian 12 (hunspell-en-us: a dictionary for the
+# spell checker, which the package recommends).
 PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \
 	desktop-file-utils appstream librsvg2-bin icnsutils file lintian \
 	clang libclang-rt-14-dev \
-	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi
+	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi \
+	hunspell-en-us
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -40,7 +40,7 @@ void ParseAndRoute(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         auto target = keluna::url::parse(kTargets[i]);
-        benchmark::DoNotOptimize(keluna::route_navigation(*target, kHosts));
+        benchmark::DoNotOptimize(keluna::route_navigation(*target, kHosts, "keluna.solvanta.com"));
         i = (i + 1) % kTargets.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -54,7 +54,8 @@ void RouteParsed(benchmark::State& state) {
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(keluna::route_navigation(parsed[i], kHosts));
+        benchmark::DoNotOptimize(
+            keluna::route_navigation(parsed[i], kHosts, "keluna.solvanta.com"));
         i = (i + 1) % parsed.size();
     }
     state.SetItemsProcessed(state.iterations());

@@ -31,6 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELUNA_HOMEPAGE}")
 # dependencies are added to it, read off the installed binaries by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Spell checking in the page's text fields: the engine's spell checker (enchant, a dependency of
+# the engine's library) finds no words without a dictionary; the user's language's, where one
+# is installed, else American English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary")
 
 # Maintainer scripts: register the desktop entry (the URL scheme handler) and the icons.
 set(KELUNA_DEB_DATADIR "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}")

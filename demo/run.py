@@ -88,7 +88,10 @@ def headless(args, loaded):
     print("No display here (neither DISPLAY nor WAYLAND_DISPLAY is set): running the shell in a "
           "virtual X server and taking a screenshot instead.")
     from harness import Desktop  # the test harness's Xvfb, window manager and session bus
+    from tray_host import StatusNotifierWatcher, gi_available, menu_entries
     desktop = Desktop()
+    # A panel for tray icons on the virtual desktop, where Debian's GObject bindings are there.
+    panel = StatusNotifierWatcher(desktop.env) if gi_available() else None
     shell = subprocess.Popen([args.shell], env=desktop.env, stdin=subprocess.DEVNULL)
     try:
         if not loaded.wait(60):
@@ -101,10 +104,17 @@ def headless(args, loaded):
         subprocess.run(["import", "-display", desktop.display, "-window", target,
                         args.screenshot], env=desktop.env, check=True)
         print(f"screenshot of the shell on the demo portal: {args.screenshot}")
+        if panel is not None:
+            seen = panel.read(panel.wait_registered())
+            entries = [p.get("label", "—") for _, p in menu_entries(seen["menu"]["layout"])]
+            print(f"the desktop's panel has the portal's tray icon \"{seen['properties']['Title']}\" "
+                  f"({seen['properties']['ToolTip']['text']}), its menu: {', '.join(entries)}")
         return 0
     finally:
         shell.terminate()
         shell.wait()
+        if panel is not None:
+            panel.close()
         desktop.close()
 
 

@@ -28,6 +28,8 @@ struct BuiltinSettings {
     // Identity services whose sign-in pages open in the default browser.
     std::string_view google_sign_in_host;  // matches itself and its subdomains
     std::string_view apple_sign_in_host;   // matches itself only
+    // Test builds only: a stand-in camera and microphone (see shell::Settings).
+    bool mock_capture_devices;
 };
 
 [[nodiscard]] const BuiltinSettings& builtin_settings() noexcept;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/default_window_icon.hpp"
+#include "routing/schemes.hpp"
 #include "shell/bridge/permission_table.hpp"
 
 namespace keluna {
@@ -49,9 +50,11 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     for (std::string_view scheme : builtin.deep_link_schemes) {
         settings.deep_link.desktop_schemes.emplace_back(scheme);
     }
+    settings.link_opener.new_window_protocols = new_window_link_protocols();
     settings.global_script_interface = false;
     settings.permissions = shell::bridge::default_permission_table();
     settings.default_window_icon = default_window_icon_rgba();
+    settings.mock_capture_devices = builtin.mock_capture_devices;
 
     shell::PackageInfo& package = context.package_info;
     package.name = builtin.product_name;

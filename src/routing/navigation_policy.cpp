@@ -1,17 +1,11 @@
 #include "routing/navigation_policy.hpp"
 
+#include "routing/schemes.hpp"
+
 namespace keluna {
 namespace {
 
 constexpr std::string_view kAuthorizePathPrefix = "/auth/v1/authorize";
-
-// Navigations of these schemes leave the window for the system's handlers. Narrower than the
-// opener's list (which is what may be handed over at all): web addresses leave the window
-// only when they are sign-in pages, and "facetime-audio" is not among the schemes a
-// navigation sends away.
-bool is_communication_scheme(std::string_view scheme) {
-    return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "facetime";
-}
 
 bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
     if (host == hosts.apple || host == hosts.google) {
@@ -24,13 +18,24 @@ bool is_sign_in_host(std::string_view host, const SignInHosts& hosts) {
 
 }  // namespace
 
-NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts) {
+PortalSite portal_site_of(const url::Url& portal) {
+    return {portal.origin(), std::string(portal.host().value_or(""))};
+}
+
+NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts,
+                                 std::string_view portal_host) {
     const std::string_view scheme = target.scheme();
-    if (is_communication_scheme(scheme)) {
+    if (leaves_window(scheme)) {
         return NavigationRoute::open_externally;
     }
-    if (scheme == "http" || scheme == "https") {
-        if (is_sign_in_host(target.host().value_or(""), hosts) ||
+    if (is_web_scheme(scheme)) {
+        const std::string_view host = target.host().value_or("");
+        if (is_sign_in_host(host, hosts)) {
+            return NavigationRoute::open_externally;
+        }
+        // Anyone can serve this path: on another host it names no sign-in the portal asked for,
+        // and would let a page choose which site the browser opens.
+        if (!portal_host.empty() && host == portal_host &&
             target.pathname().starts_with(kAuthorizePathPrefix)) {
             return NavigationRoute::open_externally;
         }
@@ -38,26 +43,32 @@ NavigationRoute route_navigation(const url::Url& target, const SignInHosts& host
     return NavigationRoute::load_in_window;
 }
 
-bool may_hand_over(const shell::NavigationRequest& request) {
+bool may_hand_over(const shell::NavigationRequest& request, std::string_view portal_origin) {
+    using shell::LoadStarter;
     using shell::NavigationFrame;
     if (request.user_gesture) {
         return true;
     }
-    if (request.frame == NavigationFrame::sub) {
-        return false;
-    }
+    const bool by_portal_page = request.started_by == LoadStarter::page && !portal_origin.empty() &&
+                                request.starter_origin == portal_origin;
     if (request.redirect) {
-        return request.frame == NavigationFrame::main;
+        // Which frame a redirect is for is the engine's word alone: an unknown frame is a
+        // frame's, whatever the top-level page is doing meanwhile.
+        return request.frame == NavigationFrame::main &&
+               (request.started_by == LoadStarter::user ||
+                request.started_by == LoadStarter::program || by_portal_page);
     }
-    return !is_communication_scheme(request.target.scheme());
+    return (by_portal_page || request.started_by == LoadStarter::program) &&
+           !leaves_window(request.target.scheme());
 }
 
 bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config,
                       ExternalOpener& opener) {
-    if (route_navigation(request.target, config.sign_in_hosts) == NavigationRoute::load_in_window) {
+    if (route_navigation(request.target, config.sign_in_hosts, config.portal.host) ==
+        NavigationRoute::load_in_window) {
         return true;
     }
-    if (may_hand_over(request)) {
+    if (may_hand_over(request, config.portal.origin)) {
         open_in_default_browser(request.target, opener);
     }
     return false;

@@ -7,8 +7,8 @@
 namespace keluna {
 
 // The new-window hook: the portal window never opens a second window; every request goes to
-// the default handler instead.
-shell::NewWindowAnswer handle_new_window(url::Url target, shell::NewWindowFeatures features,
-                                         ExternalOpener& opener);
+// the default handler instead. A request's size and position would have no effect, so the
+// shell hands over the URL alone.
+shell::NewWindowAnswer handle_new_window(url::Url target, ExternalOpener& opener);
 
 }  // namespace keluna

@@ -3,25 +3,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "routing/mail_link.hpp"
+#include "routing/schemes.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna {
 namespace {
-
-// What the opener may hand to the system at all: the web, and the communication handlers,
-// "facetime-audio" included. Wider than the navigation policy's list (which chooses what
-// leaves the window), because new-window requests and clicks on links of other hosts arrive
-// here too; the application's own schemes are added by the launcher's configuration.
-constexpr std::array<std::string_view, 7> kHandedSchemes{"http", "https",    "mailto",        "tel",
-                                                         "sms",  "facetime", "facetime-audio"};
 
 std::string os_error_text(int error) {
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
@@ -60,10 +53,6 @@ std::string launcher_failure(const std::vector<std::string>& shown_argv, int wai
 }
 
 }  // namespace
-
-bool is_handed_to_system(std::string_view scheme) {
-    return std::find(kHandedSchemes.begin(), kHandedSchemes.end(), scheme) != kHandedSchemes.end();
-}
 
 ExternalOpener::ExternalOpener(Launcher launcher, shell::Processes& processes, std::FILE* messages,
                                std::function<Clock::time_point()> clock)
@@ -116,15 +105,18 @@ void ExternalOpener::pump() {
             queue_.ended(id);
         }
     }
-    if (const auto next = queue_.next_start(now); next && !wake_up_pending_) {
-        wake_up_pending_ = true;
+    if (const auto next = queue_.next_start(now); next && (!wake_up_at_ || *next < *wake_up_at_)) {
+        wake_up_at_ = *next;
         std::weak_ptr<ExternalOpener> self = weak_from_this();
-        processes_.call_later(std::chrono::ceil<std::chrono::milliseconds>(*next - now), [self] {
-            if (auto opener = self.lock()) {
-                opener->wake_up_pending_ = false;
-                opener->pump();
-            }
-        });
+        processes_.call_later(std::chrono::ceil<std::chrono::milliseconds>(*next - now),
+                              [self, at = *next] {
+                                  if (auto opener = self.lock()) {
+                                      if (opener->wake_up_at_ == at) {
+                                          opener->wake_up_at_.reset();
+                                      }
+                                      opener->pump();
+                                  }
+                              });
     }
     if (queue_.empty()) {
         if (const std::size_t dropped = queue_.take_dropped(); dropped > 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,6 @@ struct Launcher {
     std::string program;                 // absolute path; the search path is never consulted
     std::vector<std::string> arguments;  // before the URL
 };
-
-// Whether a URL of this scheme may be handed to the system: only what a browser or a
-// communication handler should get from web content. A page must not make the system open a
-// local file or start another application through its scheme, and never this application:
-// its sign-in results arrive only from outside.
-[[nodiscard]] bool is_handed_to_system(std::string_view scheme);
 
 // The external opener. Launches run while the event loop goes on, one at a time in the order
 // asked and within the limits of LaunchQueue; a failure is written as one line naming the URL
@@ -50,7 +45,9 @@ private:
     std::FILE* messages_;
     std::function<Clock::time_point()> clock_;
     LaunchQueue queue_;
-    bool wake_up_pending_ = false;
+    // When the earliest call of pump() that is already asked for comes: a launch that may start
+    // sooner (the rate allows it before a running launch's hold ends) asks for one of its own.
+    std::optional<Clock::time_point> wake_up_at_;
 };
 
 // Hands `target` to the opener; the caller learns nothing of the outcome.

@@ -22,23 +22,25 @@ struct LogicalSize {
     int height = 0;
 };
 
-// What a page asked for when it requested a new window. The handler may ignore all of it.
-struct NewWindowFeatures {
-    std::optional<int> x;
-    std::optional<int> y;
-    std::optional<int> width;
-    std::optional<int> height;
-};
-
+// What becomes of a page's request for a new window. This shell opens no window of its own,
+// so there is one answer: no window, and window.open gives null.
 enum class NewWindowAnswer {
-    allow,  // the shell opens a window of its own
-    deny,   // no window, and window.open gives null
+    deny,
 };
 
-// Which frame a navigation is for, as far as the engine tells.
+// Which frame a navigation is for: the engine's word, or unknown where it gives none. Code that
+// decides on a navigation treats unknown as a frame's.
 enum class NavigationFrame {
     main,
     sub,
+    unknown,
+};
+
+// Who started the load that a navigation starts or, for a redirect, continues.
+enum class LoadStarter {
+    user,     // a click or key of the user
+    program,  // the shell itself: the start page, the sign-in return, Reload, Try again
+    page,     // a page's script, form or meta refresh; its origin, when known, is given beside
     unknown,
 };
 
@@ -48,12 +50,16 @@ struct NavigationRequest {
     bool user_gesture = false;  // a click or key of the user started it
     bool redirect = false;      // a server redirect of a load under way
     NavigationFrame frame = NavigationFrame::unknown;
+    LoadStarter started_by = LoadStarter::unknown;
+    // With started_by == page: the origin of the page that started the load ("null" or empty
+    // where the engine does not say).
+    std::string starter_origin{};
 };
 
 // Hooks are callables that the set-up step binds to the configuration they need: they hold
 // immutable copies of it and no other state.
 using NavigationHook = std::function<bool(const NavigationRequest& request)>;
-using NewWindowHook = std::function<NewWindowAnswer(url::Url target, NewWindowFeatures features)>;
+using NewWindowHook = std::function<NewWindowAnswer(url::Url target)>;
 
 struct PageScript {
     std::string source;

@@ -101,14 +101,10 @@ std::vector<shell::LinkAction> handle_deep_link_event(const url::Url& portal_url
             actions.emplace_back(shell::LoadLink{std::move(*target)});
             continue;
         }
-        // Never the query or the fragment: they may carry a sign-in result. A link may be long
-        // (64 KiB): the line names it in at most 512 characters.
-        std::string shown(link.scheme());
-        shown += "://";
-        shown += link.host().value_or("");
-        shown += link.pathname();
-        actions.emplace_back(
-            shell::IgnoreLink{"ignoring deep link " + shell::text::cut_for_message(shown)});
+        // Never the query or the fragment: they may carry a sign-in result.
+        actions.emplace_back(shell::IgnoreLink{
+            "ignoring deep link " +
+            shell::text::url_for_message(link, shell::text::UrlShape::scheme_host_path)});
     }
     return actions;
 }

@@ -1,9 +1,10 @@
 // The page bootstrap script: every top-level page of the window runs it at document start.
-// It is applied to two JSON values (see page_bootstrap_script): the desktop marker, an object
-// that the page finds frozen as __KELUNA_DESKTOP__, and the portal's home host ("host" or
+// It is applied to three JSON values (see page_bootstrap_script): the desktop marker, an object
+// that the page finds frozen as __KELUNA_DESKTOP__; the portal's home host ("host" or
 // "host:port"), whose links stay in the window while links to any other host go to a new
-// window, which the shell hands to the default browser.
-(marker, homeHost) => {
+// window, which the shell hands to the default browser; and the protocols of the links it
+// compares with the home host (the web's, from the routing's table of schemes).
+(marker, homeHost, webProtocols) => {
   Object.defineProperty(window, "__KELUNA_DESKTOP__", { value: Object.freeze(marker) });
   const HTML = "http://www.w3.org/1999/xhtml";
   const SVG = "http://www.w3.org/2000/svg";
@@ -44,8 +45,8 @@
     }
     // Web links only: the click handling decides between the portal's host and others, which
     // only web addresses have; mail, phone and other schemes are left to the navigation
-    // policy in the shell, whose lists are for what leaves the window and what is handed over.
-    if (url.protocol !== "http:" && url.protocol !== "https:") {
+    // policy in the shell.
+    if (!webProtocols.includes(url.protocol)) {
       return;
     }
     if (url.host === homeHost) {

@@ -21,13 +21,13 @@ inline constexpr std::string_view kDesktopPlatform = "linux";
 // its own.
 [[nodiscard]] std::string home_host(const url::Url& portal_url);
 
-// The script: window/bootstrap.js applied to the marker {"platform", "version"} and to the
-// portal's home host.
+// The script: window/bootstrap.js applied to the marker {"platform", "version"}, to the
+// portal's home host and to the protocols its click handler compares (the routing's table).
 [[nodiscard]] std::string page_bootstrap_script(std::string_view version,
                                                 const url::Url& portal_url);
 
-// window/bootstrap.js as it is, compiled in at build time: a function of the marker and the
-// home host.
+// window/bootstrap.js as it is, compiled in at build time: a function of the marker, the home
+// host and the protocols.
 [[nodiscard]] std::string_view page_bootstrap_function() noexcept;
 
 }  // namespace keluna

@@ -29,11 +29,14 @@ shell::Status set_up_main_window(shell::AppHandle app, const RoutingConfig& rout
     window.min_inner_size = shell::LogicalSize{900, 600};
     // One opener for the window: its queue orders and paces every launch the window asks for.
     auto opener = std::make_shared<ExternalOpener>(routing.launcher, app->processes());
-    window.navigation_hook = [routing, opener](const shell::NavigationRequest& request) {
-        return allow_navigation(request, routing, *opener);
+    RoutingConfig bound = routing;
+    bound.portal = portal_site_of(portal);
+    window.navigation_hook = [bound = std::move(bound),
+                              opener](const shell::NavigationRequest& request) {
+        return allow_navigation(request, bound, *opener);
     };
-    window.new_window_hook = [opener](url::Url target, shell::NewWindowFeatures features) {
-        return handle_new_window(std::move(target), features, *opener);
+    window.new_window_hook = [opener](url::Url target) {
+        return handle_new_window(std::move(target), *opener);
     };
 
     auto built = app->build_window(std::move(window));

@@ -318,6 +318,24 @@ class Shell:
                 self.proc.wait()
         self._stderr.close()
 
+    # What a screen reader sees (the shell started with GTK_A11Y=atspi).
+    def accessibility(self, *args):
+        """Runs accessibility.py (its command, then arguments) on this shell's process."""
+        command, *rest = args
+        out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessibility.py"),
+                              command, str(self.proc.pid), *rest],
+                             env=self.env, capture_output=True, text=True, timeout=60)
+        if out.returncode != 0:
+            raise AssertionError(f"accessibility.py {command}: {out.stderr.strip()}")
+        return out.stdout
+
+    def accessible_tree(self):
+        return json.loads(self.accessibility("tree"))
+
+    def press(self, role, name):
+        """Runs the first action (a click) of the first accessible with that role and name."""
+        self.accessibility("press", role, name)
+
     # The window.
     def window(self, timeout=TIMEOUT):
         if self._window is None:

@@ -1,10 +1,44 @@
 """The script bridge in the real window: what the portal's own pages may ask, what every other
 page is refused, and what the link-opening facility's page script does."""
 
+import base64
+import json
+import os
+import re
+import struct
 import time
 import unittest
+import urllib.parse
+import zlib
 
-from harness import PORT, ShellTestCase
+from harness import PORT, PORTAL, ShellTestCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REFERENCE = os.path.join(HERE, "..", "..", "docs", "bridge.md")
+
+
+def granted_requests():
+    """The requests granted to the portal's pages, as the page authors' reference lists them
+    (a unit test holds it to the request table)."""
+    with open(REFERENCE, encoding="utf-8") as f:
+        return re.findall(r"^### `([a-z_]+\.[a-z_]+)` · granted$", f.read(), re.MULTILINE)
+
+
+def png(width, height, rgba):
+    """A PNG file of RGBA pixels, rows from the top."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def pixels(answer):
+    """The pixels of an images.rgba answer, as a list of numbers."""
+    assert answer["ok"], answer
+    return list(base64.b64decode(answer["value"]["rgba"]))
 
 
 class Bridge(ShellTestCase):
@@ -33,8 +67,7 @@ class Bridge(ShellTestCase):
                      "deep_link.current", "deep_link.register"):
             self.assertEqual(answers[name],
                              {"ok": False, "error": f'request "{name}" is not allowed for this page'})
-        self.assertEqual(answers["menus.create"],
-                         {"ok": False, "error": 'request "menus.create" is not provided by this shell'})
+        self.assertEqual(answers["menus.create"]["value"]["items"], [], answers["menus.create"])
         self.assertEqual(answers["keluna.secret"],
                          {"ok": False, "error": 'request "keluna.secret" does not exist'})
 
@@ -66,18 +99,73 @@ class Bridge(ShellTestCase):
         self.assertEqual(tries["parentDocument"], "SecurityError")
         self.assertFalse(tries["answered"])
 
-    def test_a_portal_link_aimed_at_a_new_window_opens_nothing(self):
-        # The link-opening facility's script takes the click and asks the shell to open the
-        # URL; that request is refused, so nothing opens anywhere.
+    def test_a_portal_link_aimed_at_a_new_window_opens_in_the_browser(self):
+        # The link-opening facility's script turns the click into the page's request for a new
+        # window, which the shell hands to the opener: the browser opens it, once, and the
+        # window stays on its page.
         shell = self.start_shell(page="/bridge.html")
         self.portal.wait_report("bridge")
         shell.click(self.portal, 60, 40)
+        self.assertEqual(shell.wait_launches(1), [[f"{PORTAL}/bridge.html?blank"]])
         time.sleep(1.5)
-        self.assertEqual(shell.launches(), [])
+        self.assertEqual(len(shell.launches()), 1)
         self.assertNotIn("/bridge.html?blank", self.portal.paths())
         windows = self.desktop.xdotool("search", "--onlyvisible", "--pid", str(shell.proc.pid))
         self.assertEqual(len(windows.split()), 1)
         self.assertEqual(len(self.portal.find_reports("load", page="/bridge.html")), 1)
+
+    def test_every_granted_request_is_carried_out(self):
+        names = granted_requests()
+        for name in ("images.from_bytes", "images.from_path", "menus.popup",
+                     "menus.set_as_application_menu", "menus.set_as_window_menu",
+                     "menus.set_window_submenu", "menus.set_help_submenu", "tray.create"):
+            self.assertIn(name, names)
+        self.portal.routes["/granted.json"] = lambda query, handler: (
+            200, json.dumps(names).encode(), [("Content-Type", "application/json")])
+        self.start_shell(page="/granted.html")
+        report = self.portal.wait_report("granted")
+        self.assertEqual(sorted(report["answers"]), sorted(names))
+        for name, answer in report["answers"].items():
+            error = answer.get("error", "")
+            self.assertNotIn("is not provided by this shell", error, name)
+            self.assertNotIn("cannot show a page's images, menus or tray icons", error, name)
+        # What the window manager (openbox) allows of the window.
+        self.assertEqual(report["window"], {
+            "is_minimisable": {"ok": True, "value": True},
+            "is_maximisable": {"ok": True, "value": True},
+            "is_closable": {"ok": True, "value": True},
+            "activity_name": {"ok": True, "value": None},
+            "scene_identifier": {"ok": True, "value": None},
+        })
+
+    def test_images_come_back_as_they_went_in(self):
+        # A file with the last pixel half transparent: the decoder leaves it unpremultiplied.
+        file_pixels = [255, 255, 255, 255, 1, 2, 3, 4, 200, 100, 50, 255, 0, 128, 255, 128]
+        path = os.path.join(self.desktop.tmp, "logo.png")
+        with open(path, "wb") as f:
+            f.write(png(2, 2, file_pixels))
+        self.start_shell(page="/images.html?path=" + urllib.parse.quote(path))
+        report = self.portal.wait_report("images")
+        self.assertEqual(pixels(report["fromRgba"]),
+                         [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40])
+        self.assertEqual(pixels(report["fromBytes"]), report["drawn"])
+        self.assertEqual(report["fromBytes"]["value"]["width"], 3)
+        self.assertEqual(pixels(report["fromPath"]), file_pixels)
+        self.assertEqual(report["notAnImage"]["ok"], False)
+        self.assertIn("the data is no image this system reads", report["notAnImage"]["error"])
+
+
+class BridgeWithoutWindowManager(ShellTestCase):
+    window_manager = False
+
+    def test_a_window_without_a_window_manager_cannot_be_minimised_maximised_or_closed(self):
+        # Only the window manager does those; without one, nothing would happen.
+        self.portal.routes["/granted.json"] = lambda query, handler: (
+            200, b"[]", [("Content-Type", "application/json")])
+        self.start_shell(page="/granted.html")
+        window = self.portal.wait_report("granted")["window"]
+        for name in ("is_minimisable", "is_maximisable", "is_closable"):
+            self.assertEqual(window[name], {"ok": True, "value": False}, name)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@ import subprocess
 import time
 import unittest
 
+import screen_reader
 from harness import OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
 
 
 def attachment(query, handler):
@@ -30,18 +32,16 @@ def attachment(query, handler):
         ("Content-Disposition", f'attachment; filename="{name}"')]
 
 
-class Contained(ShellTestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.portal.routes["/attachment"] = attachment
+class DownloadFolder:
+    """The user's download folder, emptied of its files before each test (a mixin for
+    ShellTestCase)."""
 
     def downloads(self):
         return os.path.join(self.desktop.env["HOME"], "Downloads")
 
     def folder(self):
-        """What the download folder holds, hidden files included: name -> content."""
+        """What the download folder holds, hidden files included: name -> content, and
+        "name/" -> None for a folder."""
         found = {}
         for path in glob.glob(os.path.join(self.downloads(), "*")) + \
                 glob.glob(os.path.join(self.downloads(), ".*")):
@@ -57,6 +57,14 @@ class Contained(ShellTestCase):
         os.makedirs(self.downloads(), exist_ok=True)
         for path in glob.glob(os.path.join(self.downloads(), "*")):
             os.remove(path)
+
+
+class Contained(DownloadFolder, ShellTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.portal.routes["/attachment"] = attachment
 
     def test_downloads_the_user_did_not_ask_for_write_nothing(self):
         with open(os.path.join(self.downloads(), "existing.txt"), "wb") as f:
@@ -90,6 +98,29 @@ class Contained(ShellTestCase):
         # The page stays where it was.
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/downloads.html"])
+
+    @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+    def test_downloads_share_one_entry_that_leaves_the_page_uncovered_when_done(self):
+        shell = self.start_shell(page="/downloads.html", env=screen_reader.ENV)
+        for y in (90, 40, 140):
+            shell.click(self.portal, 60, y)
+        wait_until(lambda: len(self.folder()) == 3, what="three downloads")
+        shown = wait_until(lambda: "3 downloads" in screen_reader.texts(shell)
+                           and screen_reader.texts(shell), what="the count")
+        self.assertEqual(len([t for t in shown if t.startswith("Saved \u201c")]), 1, shown)
+        # A few seconds after the last one, nothing of it is over the page.
+        wait_until(lambda: not any(t == "3 downloads" or t.startswith("Saved \u201c")
+                                   for t in screen_reader.texts(shell)),
+                   timeout=10, what="the entry to leave the page")
+        # The list keeps this session's downloads, each to open or show in its folder.
+        shell.key("ctrl+shift+y")
+        shown = wait_until(lambda: ("list", "GtkListBox") in screen_reader.items(shell)
+                           and screen_reader.items(shell), what="the list")
+        for button in ("Open", "Show in folder"):
+            self.assertEqual(shown.count(("push button", button)), 3, shown)
+        for name in ("invoice.pdf", "report.txt", "notes.txt"):
+            self.assertIn(("label", f"Saved \u201c{name}\u201d"), shown)
+        self.assertEqual(self.portal.find_reports("resize"), [])
 
     def test_a_failed_download_leaves_nothing(self):
         shell = self.start_shell(page="/downloads.html")
@@ -181,7 +212,9 @@ class Opener(ShellTestCase):
         self.portal.wait_report("done")
         time.sleep(1)
         self.assertEqual(shell.launches(), [])
-        self.assertNotIn("/auth/v1/authorize?frame=other", self.portal.paths())
+        # The authorisation path of another host is just that host's page: its frame shows it.
+        self.assertIn(("127.0.0.2", "/auth/v1/authorize?frame=other"),
+                      [(r["host"].split(":")[0], r["target"]) for r in self.portal.requests])
         self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
                          ["/hidden-frames.html"])
 

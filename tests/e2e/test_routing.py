@@ -22,6 +22,24 @@ class Routing(ShellTestCase):
         loads = self.portal.find_reports("load")
         self.assertEqual([r["page"] for r in loads], [page], "the window left its page")
 
+    def test_links_aimed_at_a_new_window_go_to_their_handlers_once(self):
+        # A portal link, a mail link and a phone link aimed at a new window, and a Ctrl-click on
+        # a portal link: each reaches the launcher once, and the window keeps its page. The
+        # other site's frame that follows such a link by itself launches nothing.
+        shell = self.start_shell(page="/new-window-links.html")
+        cases = [((60, 40), (), f"{PORTAL}/terms.html"),
+                 ((60, 90), (), "mailto:desk@solvanta.com"),
+                 ((60, 140), (), "tel:+49301"),
+                 ((60, 190), ("ctrl",), f"{PORTAL}/invoice.html?id=7")]
+        for count, (point, modifiers, url) in enumerate(cases, 1):
+            shell.click(self.portal, *point, modifiers=modifiers)
+            self.assertEqual(shell.wait_launches(count)[-1], [url])
+        time.sleep(1.5)
+        self.assertEqual([launch[0] for launch in shell.launches()], [c[2] for c in cases])
+        self.assert_page_stays(shell, "/new-window-links.html", settle=0)
+        self.assertFalse([p for p in self.portal.paths()
+                          if p.startswith(("/terms.html", "/invoice.html"))])
+
     def test_mailto_link_goes_to_the_launcher_once(self):
         shell = self.start_shell(page="/routing.html")
         shell.click(self.portal, *center(20))

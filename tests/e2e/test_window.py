@@ -1,7 +1,6 @@
 """The portal window: title, size limits, the menu's ways to end the application, start-up
 failures of broken builds, and the single instance on the session bus."""
 
-import json
 import os
 import shutil
 import signal
@@ -62,8 +61,8 @@ class PortalWindow(ShellTestCase):
 
     def test_quit_in_the_application_menu_ends_the_process(self):
         shell = self.start_shell(wait_page="/")
-        # "About KELUNA", then "Quit KELUNA".
-        self.choose_from_menu(shell, "Down", "Return")
+        # "About KELUNA", "Site Permissions…", then "Quit KELUNA".
+        self.choose_from_menu(shell, "Down", "Down", "Return")
         self.assertEqual(shell.wait_exit(), 0)
 
     def test_closing_the_window_through_the_window_manager_ends_the_process(self):
@@ -86,19 +85,12 @@ class AboutDialog(ShellTestCase):
     """The About dialog as a screen reader reads it: over AT-SPI, the desktop's accessibility
     bus, from the dialog's own widgets (tests/e2e/accessibility.py)."""
 
-    def accessibility(self, shell, *args):
-        out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessibility.py"), *args,
-                              ], env=shell.env, capture_output=True, text=True, timeout=60)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return out.stdout
-
     def dialog(self, shell):
         def find(node):
             if node["name"] == "About KELUNA":
                 return node
             return next(filter(None, map(find, node.get("children", []))), None)
-        return wait_until(lambda: find(json.loads(
-            self.accessibility(shell, "tree", str(shell.proc.pid)))), what="the About dialog")
+        return wait_until(lambda: find(shell.accessible_tree()), what="the About dialog")
 
     def fields(self, shell):
         """The dialog's texts (labels and text views) and its images."""
@@ -128,8 +120,7 @@ class AboutDialog(ShellTestCase):
         shell.key("Return", activate=False)
         self.dialog(shell)
         # The licence is on a page of its own: turn to it as a user would.
-        self.assertEqual(self.accessibility(shell, "press", str(shell.proc.pid), "page tab",
-                                            "License").strip(), "ok")
+        shell.press("page tab", "License")
         licence = "Proprietary software. All rights reserved."
         texts, images = wait_until(lambda: licence in self.fields(shell)[0] and self.fields(shell),
                                    what="the licence's page")

@@ -272,6 +272,9 @@ def check_deb(args):
         fails.check("libc6" in depends,
                     f"Depends {field('Depends')!r} was not computed from the binary")
         fails.check("xdg-utils" in depends, f"Depends {field('Depends')!r} lacks xdg-utils")
+        # A dictionary, without which the page's text fields are not spell-checked.
+        fails.check("hunspell-en-us" in field("Recommends"),
+                    f"Recommends {field('Recommends')!r} lacks a dictionary")
 
         # The changelog's newest entry is this version.
         unpacked = Path(tmp) / "root"

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <string>
 
+#include "routing/schemes.hpp"
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/page_scripts.hpp"
+#include "shell/features/notification_script.hpp"
+#include "shell/features/notifications.hpp"
 #include "shell/links/link_opener_script.hpp"
 #include "url/url.hpp"
 #include "window/bootstrap_script.hpp"
@@ -42,7 +45,8 @@ TEST(PageScripts, EveryScriptParses) {
     } scripts[] = {
         {"bridge_world.js", std::string(shell::bridge::bridge_world_script())},
         {"page_entry.js", std::string(shell::bridge::page_entry_script())},
-        {"link_opener.js", std::string(shell::links::link_opener_script())},
+        {"link_opener.js", shell::links::link_opener_script(new_window_link_protocols())},
+        {"notification_errors.js", shell::features::notification_errors_script()},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
     for (const auto& script : scripts) {
@@ -116,6 +120,148 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
                   expected)
             << request.name;
     }
+}
+
+// Just enough of a window for the link-opening script: its click listener, and the new windows
+// it asks for in `opened`.
+constexpr const char* kStandInWindow = R"js(
+var listeners = [];
+var opened = [];
+var window = { addEventListener: (type, l) => listeners.push(l),
+               open: function (...args) { opened.push(args); return null; } };
+var document = { baseURI: "https://keluna.solvanta.com/page" };
+// Absolute addresses only, which is all the cases use.
+class URL {
+  constructor(href) {
+    const scheme = /^[a-z][a-z0-9+.-]*:/i.exec(href);
+    if (scheme === null) throw new TypeError("not a URL");
+    this.href = href;
+    this.protocol = scheme[0].toLowerCase();
+  }
+}
+function click(href, target, ctrlKey) {
+  let prevented = false;
+  const event = { button: 0, defaultPrevented: false, metaKey: false, altKey: false, shiftKey: false,
+                  ctrlKey, preventDefault: () => { prevented = true; },
+                  composedPath: () => [{ nodeName: "a", href, target }] };
+  opened = [];
+  for (const l of listeners) l(event);
+  return JSON.stringify({ prevented, opened });
+}
+)js";
+
+TEST(PageScripts, TheLinkOpenerSendsTheTablesProtocolsToANewWindow) {
+    const std::vector<std::string> handled = new_window_link_protocols();
+    const struct {
+        const char* protocol;
+        const char* href;
+    } links[] = {{"https:", "https://keluna.solvanta.com/terms"},
+                 {"http:", "http://keluna.solvanta.com/invoice"},
+                 {"mailto:", "mailto:desk@keluna.example"},
+                 {"tel:", "tel:+49301"},
+                 {"sms:", "sms:+49301"},
+                 {"javascript:", "javascript:void 0"},
+                 {"file:", "file:///etc/passwd"}};
+    for (const auto& link : links) {
+        g_autoptr(JSCContext) context = jsc_context_new();
+        ASSERT_EQ(evaluate(context, kStandInWindow), "undefined");
+        ASSERT_EQ(evaluate(context, shell::links::link_opener_script(handled)), "undefined");
+        const bool sent = std::find(handled.begin(), handled.end(), link.protocol) != handled.end();
+        const std::string opened = std::string(R"({"prevented":true,"opened":[[")") + link.href +
+                                   R"(","_blank","noopener"]]})";
+        const std::string left = R"({"prevented":false,"opened":[]})";
+        const std::string href = std::string("\"") + link.href + "\"";
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"_blank\", false)"), sent ? opened : left)
+            << link.href;
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"\", true)"), sent ? opened : left)
+            << link.href;
+        // A plain click on a link in the window is the web view's to follow.
+        EXPECT_EQ(evaluate(context, "click(" + href + ", \"\", false)"), left) << link.href;
+    }
+}
+
+// Just enough of the notifications of a page: a notification keeps its title, body and tag and
+// hears "close" when closed; `failed` lists the notifications that heard "error", by label.
+constexpr const char* kStandInNotifications = R"js(
+var window = globalThis;
+class EventTarget {
+  addEventListener(type, listener) { ((this.listeners ??= {})[type] ??= []).push(listener); }
+  dispatchEvent(event) { for (const l of this.listeners?.[event.type] ?? []) l(event); return true; }
+}
+class Event { constructor(type) { this.type = type; } }
+class CustomEvent extends Event { constructor(type, init) { super(type); this.detail = init.detail; } }
+var document = new EventTarget();
+var Notification = class extends EventTarget {
+  constructor(title, options = {}) {
+    super();
+    this.title = title;
+    this.body = options.body ?? "";
+    this.tag = options.tag ?? "";
+  }
+  close() { this.dispatchEvent(new Event("close")); }
+  static get permission() { return "granted"; }
+};
+var failed = [];
+var made = {};
+function make(label, title, options) {
+  const notification = new Notification(title, options);
+  notification.addEventListener("error", () => failed.push(label));
+  made[label] = notification;
+  return notification instanceof Notification;
+}
+)js";
+
+TEST(PageScripts, AFailedNotificationGetsItsErrorEventOnceOnTheOldestOfItsKind) {
+    using shell::features::notification_error_call;
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
+    ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
+    // The page's own notifications, made through the shell's follower, are still its own.
+    ASSERT_EQ(evaluate(context, R"(make("first", "Booking", { body: "Room 4", tag: "b" }) &&
+                                   make("second", "Booking", { body: "Room 4", tag: "b" }) &&
+                                   make("untagged", "Booking", { body: "Room 4" }) &&
+                                   make("closed", "Reminder") &&
+                                   make("odd", "Say \"hi\" </script>\u2028\\") &&
+                                   Notification.permission)"),
+              "granted");
+    evaluate(context, "made.closed.close()");
+    // What is not the JSON text of a notification changes nothing.
+    for (const char* detail :
+         {"{ title: 'Booking', body: 'Room 4', tag: 'b' }", "'Booking'", "'null'", "'{'"}) {
+        evaluate(context, "document.dispatchEvent(new CustomEvent(\"" +
+                              std::string(shell::features::kNotificationErrorEvent) +
+                              "\", { detail: " + detail + " }))");
+    }
+    ASSERT_EQ(evaluate(context, "failed.join()"), "");
+    const struct {
+        std::string title, body, tag;
+        const char* failed_after;
+    } failures[] = {
+        {"Booking", "Room 4", "b", "first"},
+        {"Booking", "Room 4", "b", "first,second"},
+        {"Booking", "Room 4", "b", "first,second"},  // none of that kind is left
+        {"Booking", "Room 4", "", "first,second,untagged"},
+        {"Reminder", "", "", "first,second,untagged"},  // closed before it failed
+        // Text that would end a string or a script early, as the engine gives it.
+        {"Say \"hi\" </script>\u2028\\", "", "", "first,second,untagged,odd"},
+    };
+    for (const auto& failure : failures) {
+        evaluate(context, notification_error_call(failure.title, failure.body, failure.tag));
+        EXPECT_EQ(evaluate(context, "failed.join()"), failure.failed_after) << failure.title;
+    }
+}
+
+TEST(PageScripts, TheNotificationFollowerLetsGoOfTheOldestPastItsLimit) {
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
+    ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
+    const auto limit = shell::features::NotificationTracker::kLimit;
+    evaluate(context,
+             "for (let i = 0; i <= " + std::to_string(limit) + "; ++i) make(String(i), 'Same')");
+    for (int i = 0; i < 2; ++i) {
+        evaluate(context, shell::features::notification_error_call("Same", "", ""));
+    }
+    EXPECT_EQ(evaluate(context, "failed.join()"), "1,2");
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ protected:
     Settings settings_;
     PackageInfo package_;
     EventBus bus_;
-    bridge::PageListeners listeners_;
+    bridge::PageResources listeners_;
     FakeEngine engine_;
 };
 

@@ -8,84 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "recording_engine.hpp"
-#include "shell/app.hpp"
+#include "bridge_fixture.hpp"
 #include "shell/bridge/catalogue.hpp"
-#include "shell/bridge/permission_table.hpp"
-#include "shell/bridge/server.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
 
-using Json = nlohmann::json;
-
-constexpr std::string_view kPortalPage = "https://keluna.solvanta.com/bookings";
-
-// Records what reaches the engine; delivers events into `delivered`.
-class FakeEngine final : public RecordingEngine {
-public:
-    Result<std::string> base_directory(paths::BaseDirectory directory) override {
-        if (directory == paths::BaseDirectory::state) {
-            return std::string("/home/u/.local/state");
-        }
-        return Error{"this system names no such directory"};
-    }
-    Result<std::string> current_directory() override { return std::string("/srv"); }
-    EventHandler delivery(const std::string& document, ListenerId id,
-                          const std::string& event) override {
-        return [this, document, id, event](std::string_view payload) {
-            delivered.push_back(document + " " + std::to_string(id) + " " + event + " " +
-                                std::string(payload));
-        };
-    }
-
-    std::vector<std::string> delivered;
-};
-
-class BridgeServer : public ::testing::Test {
-protected:
-    BridgeServer() {
-        settings_.identifier = "com.solvanta.keluna.desktop";
-        settings_.portal_url = url::parse("https://keluna.solvanta.com/").value();
-        settings_.permissions = bridge::default_permission_table();
-        package_.name = "KELUNA";
-        package_.version = text::SemVer::parse("1.4.2").value();
-    }
-
-    // The message as the bridge's script sends it, from `document_url` in document "doc-1".
-    static std::string message(std::string_view name, Json args,
-                               std::string_view document_url = kPortalPage,
-                               std::string_view document = "doc-1") {
-        return Json{{"name", name},
-                    {"args", std::move(args)},
-                    {"url", document_url},
-                    {"document", document}}
-            .dump();
-    }
-
-    Result<std::string> send(std::string_view text, std::string_view engine_url = kPortalPage,
-                             std::string_view window = "main") {
-        Services services{settings_, package_, bus_, listeners_, engine_};
-        return answer(services, EngineSender{engine_url, window, window}, text);
-    }
-
-    Json value(std::string_view name, Json args = Json::object()) {
-        auto result = send(message(name, std::move(args)));
-        EXPECT_TRUE(result.ok()) << name << ": " << (result ? "" : result.error().message);
-        return result ? Json::parse(result.value()) : Json();
-    }
-
-    std::string refusal(const Result<std::string>& result) {
-        EXPECT_FALSE(result.ok());
-        return result ? std::string() : result.error().message;
-    }
-
-    Settings settings_;
-    PackageInfo package_;
-    EventBus bus_;
-    PageListeners listeners_;
-    FakeEngine engine_;
-};
+class BridgeServer : public BridgeFixture {};
 
 TEST_F(BridgeServer, RefusesBeforeAnythingIsServed) {
     struct Case {
@@ -158,14 +87,10 @@ TEST_F(BridgeServer, ServesTheApplicationPathsAndEngineReads) {
     EXPECT_EQ(engine_.calls, (std::vector<std::string>{"windows.inner_size", "webviews.size"}));
 }
 
-// The request table: a family this shell serves has a handler for each request it grants and
-// for nothing else; the other families and the facilities have none.
-TEST_F(BridgeServer, EveryGrantedRequestOfAServedFamilyHasAHandler) {
-    const std::set<Family> served = {Family::application, Family::events,   Family::paths,
-                                     Family::resources,   Family::webviews, Family::windows};
+// The request table: the shell serves every request it grants, and nothing else.
+TEST_F(BridgeServer, EveryGrantedRequestHasAHandler) {
     for (const RequestInfo& request : request_catalogue()) {
-        const bool expected = request.granted && served.contains(request.family);
-        EXPECT_EQ(request.handler != nullptr, expected) << request.name;
+        EXPECT_EQ(request.handler != nullptr, request.granted) << request.name;
         if (request.page_role != PageRole::send) {
             EXPECT_NE(request.handler, nullptr) << request.name;
         }
@@ -187,12 +112,13 @@ TEST_F(BridgeServer, PageRolesMatchWhatTheHandlersDo) {
             continue;
         }
         const Json listener = value("events.listen", {{"event", "tick"}});
-        const std::size_t before = listeners_.size();
+        const std::size_t before = resources_.listener_count();
         (void)send(message(request.name, {{"event", "tick"}, {"id", listener}}));
         const std::size_t expected = request.page_role == PageRole::adds_listener      ? before + 1
                                      : request.page_role == PageRole::removes_listener ? before - 1
                                                                                        : before;
-        EXPECT_EQ(listeners_.size(), expected) << request.name;
+        EXPECT_EQ(resources_.listener_count(), expected) << request.name;
+        (void)send(message("events.unlisten", {{"id", listener}}));
     }
 }
 
@@ -226,14 +152,27 @@ TEST_F(BridgeServer, ArgumentErrorsNameTheRequestAndTheArgument) {
     }
 }
 
-TEST_F(BridgeServer, RejectsWhatThisShellDoesNotProvideAfterThePermissionCheck) {
-    for (std::string_view name : {"images.from_bytes", "menus.create", "tray.create"}) {
-        EXPECT_EQ(refusal(send(message(name, Json::object()))),
-                  "request \"" + std::string(name) + "\" is not provided by this shell");
+TEST_F(BridgeServer, RefusesWhatNeedsAPresenterWhereTheWindowHasNone) {
+    with_presenter_ = false;
+    const Json menu = value("menus.create");
+    for (const auto& [name, args] : std::vector<std::pair<std::string_view, Json>>{
+             {"images.from_bytes", {{"bytes", "aW1hZ2U6MXgx"}}},
+             {"images.from_path", {{"path", "/srv/logo.png"}}},
+             {"menus.popup", {{"menu", menu["id"]}}},
+             {"menus.set_as_window_menu", {{"menu", menu["id"]}}},
+             {"tray.create", Json::object()},
+         }) {
+        EXPECT_EQ(refusal(name, args), "request \"" + std::string(name) +
+                                           "\" failed: this window cannot show a page's "
+                                           "images, menus or tray icons");
         // From another origin the permission answers first.
-        EXPECT_EQ(refusal(send(message(name, Json::object()), "https://evil.example/")),
+        EXPECT_EQ(refusal(send(message(name, args), "https://evil.example/")),
                   "request \"" + std::string(name) + "\" is not allowed for this page");
     }
+    // What needs no presenter is served: menus made, images from pixels, the bar left as it is.
+    EXPECT_EQ(value("images.from_rgba", {{"width", 1}, {"height", 1}, {"rgba", "AAAAAA=="}})["id"],
+              menu["id"].get<int>() + 1);
+    EXPECT_EQ(value("menus.set_as_window_menu", {{"menu", nullptr}}), nullptr);
 }
 
 TEST_F(BridgeServer, DeliversEventsToPageListenersByTarget) {
@@ -254,7 +193,7 @@ TEST_F(BridgeServer, DeliversEventsToPageListenersByTarget) {
     value("resources.release", {{"id", app_listener}});
     value("events.emit", {{"event", "booking:changed"}});
     EXPECT_TRUE(engine_.delivered.empty());
-    EXPECT_EQ(listeners_.size(), 0u);
+    EXPECT_EQ(resources_.listener_count(), 0u);
 }
 
 TEST_F(BridgeServer, PagesReachOnlyTheirOwnListenersAndNotTheShellsEvents) {
@@ -280,8 +219,8 @@ TEST_F(BridgeServer, PagesReachOnlyTheirOwnListenersAndNotTheShellsEvents) {
 TEST_F(BridgeServer, ListenersEndWithTheirWebView) {
     value("events.listen", {{"event", "tick"}});
     value("application.add_listener", {{"event", "tick"}});
-    EXPECT_EQ(listeners_.size(), 2u);
-    listeners_.clear(bus_);
+    EXPECT_EQ(resources_.listener_count(), 2u);
+    resources_.clear(bus_);
     bus_.emit("tick", "1");
     EXPECT_TRUE(engine_.delivered.empty());
 }

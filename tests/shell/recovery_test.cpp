@@ -2,9 +2,11 @@
 // asked again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "shell/features/recovery.hpp"
+#include "shell/text/message_text.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell {
@@ -44,14 +46,31 @@ TEST(RetrySchedule, DoublesFromTwoSecondsAndStaysAtOneMinute) {
     EXPECT_EQ(features::retry_delay(~0u).count(), 60);
 }
 
-TEST(RetrySchedule, OnlyTheEngineEndingTwiceWaitsForThePerson) {
-    EXPECT_FALSE(features::retries_by_itself(features::LoadFailure::engine_ended));
-    for (features::LoadFailure failure :
-         {features::LoadFailure::no_network, features::LoadFailure::host_not_found,
-          features::LoadFailure::connection_refused, features::LoadFailure::timed_out,
-          features::LoadFailure::connection_closed, features::LoadFailure::untrusted_certificate,
-          features::LoadFailure::other}) {
-        EXPECT_TRUE(features::retries_by_itself(failure));
+TEST(RetrySchedule, WhatCouldOnlyFailAgainWaitsForThePersonAndItsPagePromisesNoRetry) {
+    using features::LoadFailure;
+    const url::Url address = parsed("https://portal.example/start");
+    const struct {
+        LoadFailure failure;
+        bool retries;
+    } cases[] = {
+        {LoadFailure::no_network, true},
+        {LoadFailure::host_not_found, true},
+        {LoadFailure::connection_refused, true},
+        {LoadFailure::timed_out, true},
+        {LoadFailure::connection_closed, true},
+        {LoadFailure::untrusted_certificate, true},
+        {LoadFailure::other, true},
+        {LoadFailure::engine_ended, false},
+        {LoadFailure::unsupported_scheme, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(features::retries_by_itself(c.failure), c.retries) << static_cast<int>(c.failure);
+        // Where the window will not try again, its page does not promise to.
+        if (!c.retries) {
+            EXPECT_EQ(features::error_page_html("KELUNA", c.failure, address).find("by itself"),
+                      std::string::npos)
+                << static_cast<int>(c.failure);
+        }
     }
 }
 
@@ -70,7 +89,7 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
     };
     for (const auto& c : cases) {
         const url::Url address = parsed(c.address);
-        EXPECT_EQ(features::displayed_address(address), c.shown) << c.address;
+        EXPECT_EQ(text::url_for_message(address), c.shown) << c.address;
         const std::string html =
             features::error_page_html("KELUNA", features::LoadFailure::timed_out, address);
         const std::string text = shown_text(html);
@@ -87,6 +106,18 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
     }
 }
 
+TEST(ErrorPage, TheFailureLineNamesALongAddressInAtMostTheMessageLimit) {
+    const url::Url address = parsed("https://portal.example/" + std::string(70000, 'p'));
+    const std::string line = features::failure_message(features::LoadFailure::timed_out, address);
+    const std::string shown = text::url_for_message(address);
+    EXPECT_EQ(line, "could not load " + shown + ": timed out");
+    EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << "cut with an ellipsis";
+    const auto characters = std::count_if(shown.begin(), shown.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_EQ(static_cast<std::size_t>(characters), text::kMessageTextLimit);
+}
+
 TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
     const url::Url address = parsed("https://portal.example/start");
     const struct {
@@ -100,6 +131,7 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
         {features::LoadFailure::connection_closed, "closed unexpectedly"},
         {features::LoadFailure::untrusted_certificate, "certificate is not trusted"},
         {features::LoadFailure::engine_ended, "stopped working"},
+        {features::LoadFailure::unsupported_scheme, "cannot be opened in the window"},
         {features::LoadFailure::other, "could not be loaded"},
     };
     for (const auto& c : cases) {

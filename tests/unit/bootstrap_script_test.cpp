@@ -98,11 +98,11 @@ private:
 TEST(PageBootstrapScript, WritesTheMarkerAsCompactJson) {
     const std::string script =
         page_bootstrap_script("0.1.0", must_parse("https://keluna.solvanta.com/"));
-    // window/bootstrap.js applied to the marker and the home host.
+    // window/bootstrap.js applied to the marker, the home host and the web protocols.
     EXPECT_TRUE(script.starts_with("(" + std::string(page_bootstrap_function()) + ")("));
-    EXPECT_TRUE(
-        script.ends_with(R"(({"platform":"linux","version":"0.1.0"}, "keluna.solvanta.com");)"
-                         "\n"))
+    EXPECT_TRUE(script.ends_with(
+        R"(({"platform":"linux","version":"0.1.0"}, "keluna.solvanta.com", ["http:","https:"]);)"
+        "\n"))
         << script;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ namespace keluna {
 namespace {
 
 const SignInHosts kHosts{"accounts.google.com", "appleid.apple.com"};
+constexpr std::string_view kPortalHost = "keluna.solvanta.com";
+constexpr std::string_view kPortalOrigin = "https://keluna.solvanta.com";
 
 struct RouteCase {
     const char* url;
@@ -30,7 +33,7 @@ class RouteNavigation : public testing::TestWithParam<RouteCase> {};
 TEST_P(RouteNavigation, DecidesOnTheParsedUrl) {
     const auto target = url::parse(GetParam().url);
     ASSERT_TRUE(target) << GetParam().url;
-    EXPECT_EQ(route_navigation(*target, kHosts), GetParam().route) << target->href();
+    EXPECT_EQ(route_navigation(*target, kHosts, kPortalHost), GetParam().route) << target->href();
 }
 
 constexpr auto out = NavigationRoute::open_externally;
@@ -60,16 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Apple: itself only.
         RouteCase{"https://appleid.apple.com/auth/authorize", out},
         RouteCase{"https://www.appleid.apple.com/", in},
-        // The authorisation path prefix on any host.
+        // The authorisation path prefix, on the portal's host only: elsewhere anyone could
+        // serve it, and a page would choose which site the browser opens.
         RouteCase{"https://keluna.solvanta.com/auth/v1/authorize?provider=google", out},
-        RouteCase{"http://127.0.0.1:8080/auth/v1/authorize", out},
-        RouteCase{"https://id.example/auth/v1/authorize/next", out},
-        RouteCase{"https://id.example/auth/v1/authorizeX", out},
-        RouteCase{"https://id.example/x/../auth/v1/authorize", out},
-        RouteCase{"https://id.example/auth/v1/authoriz", in},
-        RouteCase{"https://id.example/AUTH/v1/authorize", in},
-        RouteCase{"https://id.example/auth/v2/authorize", in},
-        RouteCase{"https://id.example/%61uth/v1/authorize", in},
+        RouteCase{"http://keluna.solvanta.com:8080/auth/v1/authorize", out},
+        RouteCase{"https://keluna.solvanta.com/auth/v1/authorize/next", out},
+        RouteCase{"https://keluna.solvanta.com/auth/v1/authorizeX", out},
+        RouteCase{"https://keluna.solvanta.com/x/../auth/v1/authorize", out},
+        RouteCase{"https://keluna.solvanta.com/auth/v1/authoriz", in},
+        RouteCase{"https://keluna.solvanta.com/AUTH/v1/authorize", in},
+        RouteCase{"https://keluna.solvanta.com/auth/v2/authorize", in},
+        RouteCase{"https://keluna.solvanta.com/%61uth/v1/authorize", in},
+        RouteCase{"https://id.example/auth/v1/authorize", in},
+        RouteCase{"http://attacker.example/auth/v1/authorize?redirect_to=x", in},
+        RouteCase{"https://keluna.solvanta.com.attacker.example/auth/v1/authorize", in},
+        RouteCase{"https://sub.keluna.solvanta.com/auth/v1/authorize", in},
         // Everything else stays: the shell and the engine decide what it does.
         RouteCase{"about:blank", in}, RouteCase{"data:text/html,hi", in},
         RouteCase{"blob:https://keluna.solvanta.com/1d3a", in}, RouteCase{"file:///etc/passwd", in},
@@ -81,6 +89,8 @@ struct HandOverCase {
     bool user_gesture;
     bool redirect;
     shell::NavigationFrame frame;
+    shell::LoadStarter started_by;
+    const char* starter_origin;
     bool handed_over;
 };
 
@@ -89,38 +99,71 @@ class HandOver : public testing::TestWithParam<HandOverCase> {};
 TEST_P(HandOver, OnlyWhatTheUserOrThePortalsOwnLoadAsks) {
     const auto target = url::parse(GetParam().url);
     ASSERT_TRUE(target);
-    const shell::NavigationRequest request{*target, GetParam().user_gesture, GetParam().redirect,
-                                           GetParam().frame};
-    EXPECT_EQ(may_hand_over(request), GetParam().handed_over);
+    const shell::NavigationRequest request{
+        *target,          GetParam().user_gesture, GetParam().redirect,
+        GetParam().frame, GetParam().started_by,   GetParam().starter_origin};
+    EXPECT_EQ(may_hand_over(request, kPortalOrigin), GetParam().handed_over);
 }
 
 constexpr auto main_frame = shell::NavigationFrame::main;
 constexpr auto sub_frame = shell::NavigationFrame::sub;
 constexpr auto unknown_frame = shell::NavigationFrame::unknown;
+constexpr auto by_user = shell::LoadStarter::user;
+constexpr auto by_program = shell::LoadStarter::program;
+constexpr auto by_page = shell::LoadStarter::page;
+constexpr auto by_unknown = shell::LoadStarter::unknown;
+constexpr const char* kPortal = "https://keluna.solvanta.com";
+constexpr const char* kOther = "http://attacker.example";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HandOver,
     testing::Values(
-        // A click or key of the user, in any frame.
-        HandOverCase{"ClickInAFrame", "tel:+4930123", true, false, sub_frame, true},
-        HandOverCase{"Click", "mailto:desk@solvanta.com", true, false, unknown_frame, true},
-        // The top-level page's load redirected to a sign-in page, or to a phone number.
-        HandOverCase{"SignInRedirect", "https://id.example/auth/v1/authorize", false, true,
-                     main_frame, true},
-        HandOverCase{"MainRedirectToTel", "tel:+4930123", false, true, main_frame, true},
-        // Frames by themselves: redirects, and navigations from another origin.
-        HandOverCase{"FrameRedirect", "tel:+4930123", false, true, sub_frame, false},
-        HandOverCase{"FrameToSignIn", "https://accounts.google.com/", false, false, sub_frame,
-                     false},
-        // Unknown frame: a page's move to a sign-in page after waiting for something keeps
-        // working; communication links without a user never start a handler.
-        HandOverCase{"ScriptToSignIn", "https://accounts.google.com/", false, false, unknown_frame,
+        // A click or key of the user, in any frame, whoever started the load before.
+        HandOverCase{"ClickInAFrame", "tel:+4930123", true, false, sub_frame, by_page, kOther,
                      true},
-        HandOverCase{"TimerToTel", "tel:+4930123", false, false, unknown_frame, false},
-        HandOverCase{"TimerToMail", "mailto:desk@solvanta.com", false, false, unknown_frame, false},
-        HandOverCase{"TimerToSms", "sms:+4930123", false, false, unknown_frame, false},
-        HandOverCase{"TimerToFacetime", "facetime:user@example.org", false, false, unknown_frame,
-                     false}),
+        HandOverCase{"Click", "mailto:desk@solvanta.com", true, false, unknown_frame, by_unknown,
+                     "", true},
+        // The top-level page's load redirected to a sign-in page or a phone number: a load of
+        // the user, the shell or the portal's own page.
+        HandOverCase{"RedirectOfUsersLoad", "https://keluna.solvanta.com/auth/v1/authorize", false,
+                     true, main_frame, by_user, "", true},
+        HandOverCase{"RedirectOfStartPage", "https://accounts.google.com/", false, true, main_frame,
+                     by_program, "", true},
+        HandOverCase{"RedirectOfPortalPagesLoad", "tel:+4930123", false, true, main_frame, by_page,
+                     kPortal, true},
+        // ... not of a load that a frame or another origin's page started, or that no one
+        // vouches for.
+        HandOverCase{"RedirectOfOtherOriginsLoad", "https://accounts.google.com/", false, true,
+                     main_frame, by_page, kOther, false},
+        HandOverCase{"RedirectOfUnknownStarter", "tel:+4930123", false, true, main_frame,
+                     by_unknown, "", false},
+        HandOverCase{"RedirectOfOpaqueOrigin", "tel:+4930123", false, true, main_frame, by_page,
+                     "null", false},
+        // Frames' redirects, and redirects the engine cannot place, never, even while the
+        // user's own load of the top-level page is under way.
+        HandOverCase{"FrameRedirect", "tel:+4930123", false, true, sub_frame, by_user, "", false},
+        HandOverCase{"UnplacedRedirect", "https://accounts.google.com/", false, true, unknown_frame,
+                     by_program, "", false},
+        // A page of the portal moving to a sign-in page by itself (a frame of its own on the
+        // authorisation path, or a script after waiting for something) ...
+        HandOverCase{"PortalPageToSignIn", "https://accounts.google.com/", false, false,
+                     unknown_frame, by_page, kPortal, true},
+        // ... but never to a communication link without the user.
+        HandOverCase{"PortalTimerToTel", "tel:+4930123", false, false, unknown_frame, by_page,
+                     kPortal, false},
+        HandOverCase{"PortalTimerToMail", "mailto:desk@solvanta.com", false, false, main_frame,
+                     by_page, kPortal, false},
+        HandOverCase{"PortalTimerToSms", "sms:+4930123", false, false, unknown_frame, by_page,
+                     kPortal, false},
+        HandOverCase{"PortalTimerToFacetime", "facetime:user@example.org", false, false,
+                     unknown_frame, by_page, kPortal, false},
+        // Pages of other origins, and pages that hide where they come from.
+        HandOverCase{"OtherOriginToSignIn", "https://accounts.google.com/", false, false, sub_frame,
+                     by_page, kOther, false},
+        HandOverCase{"NoReferrerToSignIn", "https://keluna.solvanta.com/auth/v1/authorize", false,
+                     false, unknown_frame, by_unknown, "", false},
+        HandOverCase{"LookAlikeOrigin", "https://accounts.google.com/", false, false, unknown_frame,
+                     by_page, "https://keluna.solvanta.com.attacker.example", false}),
     [](const testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
 
 // Processes that start for real; the test lets each end, in order, when it drains them, and a
@@ -340,6 +383,85 @@ TEST_F(Opener, NeverHandsOtherSchemesToTheSystem) {
     for (const char* href : {"facetime-audio:user@example.org", "sms:+4930123"}) {
         EXPECT_EQ(open(launcher, href), "") << href;
     }
+}
+
+// Launches that end only when the test says, on a clock that moves only when the test runs the
+// calls that are due.
+class ClockedProcesses final : public shell::Processes {
+public:
+    using Clock = ExternalOpener::Clock;
+
+    std::optional<int> start(const std::vector<std::string>& argv,
+                             std::function<void(int)> ended) override {
+        started.push_back({now, argv.back()});
+        running_.push_back(std::move(ended));
+        return std::nullopt;
+    }
+
+    void call_later(std::chrono::milliseconds delay, std::function<void()> callback) override {
+        later_.push_back({now + delay, std::move(callback)});
+    }
+
+    // Ends the running launches, oldest first, with exit status 0.
+    void end_running() {
+        while (!running_.empty()) {
+            auto ended = std::move(running_.front());
+            running_.pop_front();
+            ended(0);
+        }
+    }
+
+    // Moves the clock on to `until`, running each call when its time comes.
+    void run_until(Clock::time_point until) {
+        for (;;) {
+            auto due =
+                std::min_element(later_.begin(), later_.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (due == later_.end() || due->first > until) {
+                break;
+            }
+            now = due->first;
+            auto callback = std::move(due->second);
+            later_.erase(due);
+            callback();
+        }
+        now = until;
+    }
+
+    Clock::time_point now{};
+    std::vector<std::pair<Clock::time_point, std::string>> started;
+
+private:
+    std::deque<std::function<void(int)>> running_;
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> later_;
+};
+
+TEST(OpenerPace, LaunchesBeyondTheRateStartWhenTheRateAllowsWhateverRuns) {
+    using namespace std::chrono_literals;
+    ClockedProcesses processes;
+    std::FILE* messages = std::tmpfile();
+    auto opener =
+        std::make_shared<ExternalOpener>(Launcher{"/usr/bin/xdg-open", {}}, processes, messages,
+                                         [&processes] { return processes.now; });
+    const auto t0 = processes.now;
+    for (int n = 1; n <= 7; ++n) {
+        opener->open(*url::parse("https://site.example/" + std::to_string(n)));
+    }
+    // The first holds the queue; once it and the next three end at once, the rate (four a
+    // second) holds back the fifth, while the first launch's hold is still pending.
+    for (int n = 0; n < 4; ++n) {
+        processes.end_running();
+    }
+    ASSERT_EQ(processes.started.size(), 4u);
+    processes.run_until(t0 + 1s);
+    ASSERT_EQ(processes.started.size(), 5u) << "the fifth waits for the running launch's hold";
+    EXPECT_EQ(processes.started[4], std::make_pair(t0 + 1s, std::string("https://site.example/5")));
+    // The fifth is still running: the sixth waits for its hold, not a moment longer.
+    processes.run_until(t0 + 1s + LaunchQueue::kLongestHold - 1ms);
+    EXPECT_EQ(processes.started.size(), 5u);
+    processes.run_until(t0 + 1s + LaunchQueue::kLongestHold);
+    EXPECT_EQ(processes.started.size(), 6u);
+    std::fclose(messages);
 }
 
 }  // namespace

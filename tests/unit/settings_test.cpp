@@ -47,6 +47,8 @@ TEST(Context, BuildsSettingsAndPackageInformation) {
     EXPECT_FALSE(context->settings.global_script_interface);
     EXPECT_FALSE(context->settings.content_security_policy);
     ASSERT_TRUE(context->settings.default_window_icon);
+    // Stand-in capture devices are for test builds: the product's pages get the real ones.
+    EXPECT_FALSE(context->settings.mock_capture_devices);
 
     builtin.version = "0.1";
     EXPECT_FALSE(make_context(builtin));

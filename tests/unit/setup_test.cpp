@@ -62,7 +62,7 @@ private:
     shell::PackageInfo package_;
 };
 
-const RoutingConfig kRouting{{"accounts.google.com", "appleid.apple.com"}, {"/bin/true", {}}};
+const RoutingConfig kRouting{{"accounts.google.com", "appleid.apple.com"}, {}, {"/bin/true", {}}};
 
 TEST(SetUp, BindsTheHooksAndTheSignInReturnToValues) {
     auto app = std::make_shared<FakeApp>();
@@ -79,8 +79,13 @@ TEST(SetUp, BindsTheHooksAndTheSignInReturnToValues) {
     EXPECT_TRUE(allow(shell::NavigationRequest{page}));
     EXPECT_FALSE(allow(shell::NavigationRequest{mail, true}));
     EXPECT_FALSE(allow(shell::NavigationRequest{sign_in}));
+    // The authorisation path is a sign-in page on the portal's host only.
+    EXPECT_FALSE(allow(shell::NavigationRequest{
+        must_parse("https://keluna.solvanta.com/auth/v1/authorize?provider=google")}));
+    EXPECT_TRUE(
+        allow(shell::NavigationRequest{must_parse("https://id.example/auth/v1/authorize")}));
     ASSERT_TRUE(app->window->new_window_hook);
-    EXPECT_EQ(app->window->new_window_hook(page, {}), shell::NewWindowAnswer::deny);
+    EXPECT_EQ(app->window->new_window_hook(page), shell::NewWindowAnswer::deny);
     // The launches go one at a time: the first has not ended, so the others wait.
     EXPECT_EQ(app->processes_.started, std::vector<std::string>{"mailto:desk@solvanta.com"});
 

@@ -1,8 +1,11 @@
 #include "shell/bridge/arguments.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
+
+#include "shell/text/characters.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -240,6 +243,77 @@ Result<double> Arguments::number(std::string_view key) const {
         return wrong_type(key, "a finite number");
     }
     return value->get<double>();
+}
+
+Result<std::optional<std::uint64_t>> Arguments::optional_identifier(std::string_view key) const {
+    if (!has(key)) {
+        return std::optional<std::uint64_t>{};
+    }
+    auto id = identifier(key);
+    if (!id) {
+        return id.error();
+    }
+    return std::optional<std::uint64_t>{id.value()};
+}
+
+Result<bool> Arguments::boolean(std::string_view key) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return missing(key);
+    }
+    if (!value->is_boolean()) {
+        return wrong_type(key, "true or false");
+    }
+    return value->get<bool>();
+}
+
+Result<bool> Arguments::optional_boolean(std::string_view key, bool fallback) const {
+    return has(key) ? boolean(key) : Result<bool>(fallback);
+}
+
+Result<std::string> Arguments::shown_text(std::string_view key, std::size_t max_characters,
+                                          bool line_feeds) const {
+    auto value = string(key);
+    if (!value) {
+        return value;
+    }
+    std::string_view rest = value.value();
+    std::size_t characters = 0;
+    while (!rest.empty()) {
+        const std::size_t length = text::character_length(rest);
+        if (length == 0) {
+            return wrong_type(key, "well-formed UTF-8 text");
+        }
+        const std::string_view character = rest.substr(0, length);
+        if (text::is_control_character(character) && !(line_feeds && character == "\n")) {
+            return wrong_type(key, line_feeds ? "text without control characters but line feeds"
+                                              : "text without control characters");
+        }
+        if (++characters > max_characters) {
+            return wrong_type(key,
+                              "text of at most " + std::to_string(max_characters) + " characters");
+        }
+        rest.remove_prefix(length);
+    }
+    return value;
+}
+
+Result<std::optional<std::string>> Arguments::optional_shown_text(std::string_view key,
+                                                                  std::size_t max_characters,
+                                                                  bool line_feeds) const {
+    if (!has(key)) {
+        return std::optional<std::string>{};
+    }
+    auto text = shown_text(key, max_characters, line_feeds);
+    if (!text) {
+        return text.error();
+    }
+    return std::optional<std::string>{std::move(text.value())};
+}
+
+bool Arguments::has(std::string_view key) const {
+    const nlohmann::json* value = find(key);
+    return value != nullptr && !value->is_null();
 }
 
 }  // namespace keluna::shell::bridge

@@ -47,14 +47,29 @@ public:
     explicit Arguments(const nlohmann::json& object) : object_(object) {}
 
     [[nodiscard]] const nlohmann::json* find(std::string_view key) const;
+    [[nodiscard]] const nlohmann::json& object() const noexcept { return object_; }
 
     [[nodiscard]] Result<std::string> string(std::string_view key) const;
     [[nodiscard]] Result<std::optional<std::string>> optional_string(std::string_view key) const;
     [[nodiscard]] Result<std::vector<std::string>> strings(std::string_view key) const;
     // A whole number from 0 to 2^53 - 1 (what a page's number holds exactly).
     [[nodiscard]] Result<std::uint64_t> identifier(std::string_view key) const;
+    // nullopt when absent or null.
+    [[nodiscard]] Result<std::optional<std::uint64_t>> optional_identifier(
+        std::string_view key) const;
     // A finite number.
     [[nodiscard]] Result<double> number(std::string_view key) const;
+    [[nodiscard]] Result<bool> boolean(std::string_view key) const;
+    // `fallback` when absent or null.
+    [[nodiscard]] Result<bool> optional_boolean(std::string_view key, bool fallback) const;
+    // Text that the user reads (a menu item's, a tray icon's): at most `max_characters`
+    // characters, and no control character but, where `line_feeds`, the line feed.
+    [[nodiscard]] Result<std::string> shown_text(std::string_view key, std::size_t max_characters,
+                                                 bool line_feeds = false) const;
+    [[nodiscard]] Result<std::optional<std::string>> optional_shown_text(
+        std::string_view key, std::size_t max_characters, bool line_feeds = false) const;
+    // Whether the argument is there and not null.
+    [[nodiscard]] bool has(std::string_view key) const;
 
 private:
     const nlohmann::json& object_;

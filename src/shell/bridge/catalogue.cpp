@@ -7,7 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.hpp"
+#include "shell/bridge/images.hpp"
+#include "shell/bridge/menus.hpp"
 #include "shell/bridge/server.hpp"
+#include "shell/bridge/shell_events.hpp"
+#include "shell/bridge/tray.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -22,7 +26,7 @@ Result<Json> add_listener(Call& call, std::optional<std::string> target) {
         return event.error();
     }
     Engine& engine = call.services.engine;
-    auto id = call.services.listeners.add(
+    auto id = call.services.resources.add_listener(
         call.services.bus, call.document, event.value(), std::move(target),
         [&engine](const std::string& document, ListenerId listener, const std::string& name) {
             return engine.delivery(document, listener, name);
@@ -38,7 +42,8 @@ Result<Json> remove_listener(Call& call) {
     if (!id) {
         return id.error();
     }
-    if (Status removed = call.services.listeners.remove(call.services.bus, id.value()); !removed) {
+    if (Status removed = call.services.resources.remove_listener(call.services.bus, id.value());
+        !removed) {
         return removed.error();
     }
     return Json(nullptr);
@@ -66,8 +71,9 @@ Result<Json> emit(Call& call, bool to_target) {
     if (!is_valid_event_name(event.value())) {
         return Error{"invalid event name \"" + event.value() + "\""};
     }
-    // The shell's own events come from the shell: a page must not pose as the system.
-    if (event.value() == kDeepLinkEvent) {
+    // The shell's own events come from the shell: a page must not pose as the system or as
+    // the user.
+    if (is_shell_event(event.value())) {
         return Error{"event \"" + event.value() + "\" is emitted only by the shell"};
     }
     const std::string payload = payload_text(call.args);
@@ -188,13 +194,13 @@ Result<Json> paths_basename(Call& call) {
 }
 
 Result<Json> resources_release(Call& call) {
-    // The resources a page holds are its listeners.
     auto id = call.args.identifier("id");
     if (!id) {
         return id.error();
     }
-    if (Status removed = call.services.listeners.remove(call.services.bus, id.value()); !removed) {
-        return Error{"this page holds no resource " + std::to_string(id.value())};
+    if (Status released = call.services.resources.release(call.services.bus, id.value());
+        !released) {
+        return released.error();
     }
     return Json(nullptr);
 }
@@ -234,36 +240,36 @@ consteval auto make_catalogue() {
         {"events.emit", events, kGranted, events_emit},
         {"events.emit_to", events, kGranted, events_emit_to},
 
-        // Images: granted, but not provided by this shell.
-        {"images.from_rgba", images, kGranted},
-        {"images.from_bytes", images, kGranted},
-        {"images.from_path", images, kGranted},
-        {"images.rgba", images, kGranted},
-        {"images.size", images, kGranted},
+        // Images the page holds.
+        {"images.from_rgba", images, kGranted, images::from_rgba},
+        {"images.from_bytes", images, kGranted, images::from_bytes},
+        {"images.from_path", images, kGranted, images::from_path},
+        {"images.rgba", images, kGranted, images::rgba},
+        {"images.size", images, kGranted, images::size},
 
-        // Menus and their items: granted, but not provided by this shell.
-        {"menus.create", menus, kGranted},
-        {"menus.create_default", menus, kGranted},
-        {"menus.append", menus, kGranted},
-        {"menus.prepend", menus, kGranted},
-        {"menus.insert", menus, kGranted},
-        {"menus.remove", menus, kGranted},
-        {"menus.remove_at", menus, kGranted},
-        {"menus.items", menus, kGranted},
-        {"menus.get", menus, kGranted},
-        {"menus.popup", menus, kGranted},
-        {"menus.set_as_application_menu", menus, kGranted},
-        {"menus.set_as_window_menu", menus, kGranted},
-        {"menus.set_window_submenu", menus, kGranted},
-        {"menus.set_help_submenu", menus, kGranted},
-        {"menus.text", menus, kGranted},
-        {"menus.set_text", menus, kGranted},
-        {"menus.is_enabled", menus, kGranted},
-        {"menus.set_enabled", menus, kGranted},
-        {"menus.is_checked", menus, kGranted},
-        {"menus.set_checked", menus, kGranted},
-        {"menus.set_icon", menus, kGranted},
-        {"menus.set_accelerator", menus, kGranted},
+        // Menus and their items, in pop-ups and in the window's menu bar.
+        {"menus.create", menus, kGranted, menus::create},
+        {"menus.create_default", menus, kGranted, menus::create_default},
+        {"menus.append", menus, kGranted, menus::append},
+        {"menus.prepend", menus, kGranted, menus::prepend},
+        {"menus.insert", menus, kGranted, menus::insert},
+        {"menus.remove", menus, kGranted, menus::remove},
+        {"menus.remove_at", menus, kGranted, menus::remove_at},
+        {"menus.items", menus, kGranted, menus::items},
+        {"menus.get", menus, kGranted, menus::get},
+        {"menus.popup", menus, kGranted, menus::popup},
+        {"menus.set_as_application_menu", menus, kGranted, menus::set_as_application_menu},
+        {"menus.set_as_window_menu", menus, kGranted, menus::set_as_window_menu},
+        {"menus.set_window_submenu", menus, kGranted, menus::set_window_submenu},
+        {"menus.set_help_submenu", menus, kGranted, menus::set_help_submenu},
+        {"menus.text", menus, kGranted, menus::text},
+        {"menus.set_text", menus, kGranted, menus::set_text},
+        {"menus.is_enabled", menus, kGranted, menus::is_enabled},
+        {"menus.set_enabled", menus, kGranted, menus::set_enabled},
+        {"menus.is_checked", menus, kGranted, menus::is_checked},
+        {"menus.set_checked", menus, kGranted, menus::set_checked},
+        {"menus.set_icon", menus, kGranted, menus::set_icon},
+        {"menus.set_accelerator", menus, kGranted, menus::set_accelerator},
 
         // Paths: well-known directories and operations on path text.
         {"paths.resolve_directory", paths, kGranted, paths_resolve_directory},
@@ -278,19 +284,19 @@ consteval auto make_catalogue() {
         // Resources the page holds in the shell.
         {"resources.release", resources, kGranted, resources_release, removes_listener},
 
-        // Tray icons: granted, but not provided by this shell.
-        {"tray.create", tray, kGranted},
-        {"tray.get", tray, kGranted},
-        {"tray.remove", tray, kGranted},
-        {"tray.set_icon", tray, kGranted},
-        {"tray.set_template_icon", tray, kGranted},
-        {"tray.set_icon_as_template", tray, kGranted},
-        {"tray.set_menu", tray, kGranted},
-        {"tray.set_title", tray, kGranted},
-        {"tray.set_tooltip", tray, kGranted},
-        {"tray.set_visible", tray, kGranted},
-        {"tray.set_temp_dir_path", tray, kGranted},
-        {"tray.set_menu_on_left_click", tray, kGranted},
+        // Tray icons on the desktop's panel.
+        {"tray.create", tray, kGranted, tray::create},
+        {"tray.get", tray, kGranted, tray::get},
+        {"tray.remove", tray, kGranted, tray::remove},
+        {"tray.set_icon", tray, kGranted, tray::set_icon},
+        {"tray.set_template_icon", tray, kGranted, tray::set_template_icon},
+        {"tray.set_icon_as_template", tray, kGranted, tray::set_icon_as_template},
+        {"tray.set_menu", tray, kGranted, tray::set_menu},
+        {"tray.set_title", tray, kGranted, tray::set_title},
+        {"tray.set_tooltip", tray, kGranted, tray::set_tooltip},
+        {"tray.set_visible", tray, kGranted, tray::set_visible},
+        {"tray.set_temp_dir_path", tray, kGranted, tray::set_temp_dir_path},
+        {"tray.set_menu_on_left_click", tray, kGranted, tray::set_menu_on_left_click},
 
         // Web views.
         {"webviews.list", webviews, kGranted, by_engine<&Engine::webview_list>},

@@ -26,7 +26,7 @@ using Handler = Result<nlohmann::json> (*)(Call& call);
 enum class PageRole : std::uint8_t {
     send,              // only sends it
     adds_listener,     // its "handler" function stays in the page, keyed by the answer
-    removes_listener,  // its "id" names a listener that the page drops once it is ended
+    removes_listener,  // its "id" may name a listener, which the page drops once it is ended
 };
 
 enum class Family : std::uint8_t {

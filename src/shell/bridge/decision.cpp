@@ -86,7 +86,8 @@ Decision decide(const PermissionTable& table, const url::Url* own, std::string_v
 }
 
 Decision decide(const Settings& settings, std::string_view request, const Sender& sender) {
-    return decide(settings.permissions, std::get_if<url::Url>(&settings.portal_url), request, sender);
+    return decide(settings.permissions, std::get_if<url::Url>(&settings.portal_url), request,
+                  sender);
 }
 
 }  // namespace keluna::shell::bridge

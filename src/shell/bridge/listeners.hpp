@@ -1,17 +1,14 @@
-// The event listeners that the pages of one web view hold on the shell's event bus. A page
-// reaches only the listeners it registered itself, and every one of them goes when its
-// document does.
+// The event listeners that the pages of one web view hold on the shell's event bus (kept with
+// the page's other resources, resources.hpp), and what a listener in the page receives.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "shell/bridge/resource_id.hpp"
 #include "shell/events.hpp"
-#include "shell/result.hpp"
 
 namespace keluna::shell::bridge {
 
@@ -21,37 +18,15 @@ inline constexpr std::size_t kMaxListenersPerPage = 64;
 inline constexpr std::size_t kMaxEventPayloadBytes = 64 * 1024;
 
 // What the page receives as the listener's identifier; it is also a resource the page holds.
-using ListenerId = std::uint64_t;
+using ListenerId = ResourceId;
 
 // Builds the bus handler that carries an event to listener `id` of `document` in the page.
 using DeliveryFactory = std::function<EventHandler(const std::string& document, ListenerId id,
                                                    const std::string& event)>;
 
-class PageListeners {
-public:
-    PageListeners() = default;
-    PageListeners(const PageListeners&) = delete;
-    PageListeners& operator=(const PageListeners&) = delete;
-
-    // `target`: nullopt hears every emission of the event; a label hears emissions to all and
-    // to that label. An error when the pages hold kMaxListenersPerPage listeners already.
-    Result<ListenerId> add(EventBus& bus, const std::string& document, const std::string& event,
-                           std::optional<std::string> target, const DeliveryFactory& delivery);
-    // An error when `id` is not a listener of this web view's pages.
-    Status remove(EventBus& bus, ListenerId id);
-    void clear(EventBus& bus);
-
-    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
-
-private:
-    struct Entry {
-        ListenerId id;
-        EventId bus_id;
-        std::string document;
-    };
-    std::vector<Entry> entries_;
-    ListenerId next_id_ = 1;
-};
+// The bus handler of listener `id`: `deliver`, for payloads within kMaxEventPayloadBytes.
+[[nodiscard]] EventHandler bounded_delivery(ListenerId id, const std::string& event,
+                                            EventHandler deliver);
 
 // The JSON text the page's listener receives for one event: {"listener", "event", "payload"};
 // the payload as the JSON value it holds, or as a string when it is not JSON text.

@@ -9,8 +9,9 @@
 // message names the request. `args` is a JSON object. The requests that register a listener
 // ("events.listen", "application.add_listener") take a `handler` function in `args`, which
 // stays in the page; they resolve with the listener's id, and the handler is called with
-// {event, id, payload} for each event. "events.unlisten", "application.remove_listener" and
-// "resources.release" end a listener by {id}.
+// {event, id, payload} for each event. "events.unlisten" and "application.remove_listener" end
+// a listener by {id}; "resources.release" releases any resource by {id}, a listener included.
+// docs/bridge.md is the page authors' reference.
 #pragma once
 
 #include <string>

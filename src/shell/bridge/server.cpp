@@ -33,6 +33,8 @@ Result<std::string> answer(Services& services, const EngineSender& sender,
     }
     Call call{services, sender, message->document, Arguments(message->args)};
     auto value = request->handler(call);
+    // Whatever the request changed shows at once where the page's menus and icons show.
+    services.resources.present();
     if (!value) {
         return Error{"request \"" + name + "\" failed: " + value.error().message};
     }

@@ -10,6 +10,8 @@
 #include "shell/bridge/arguments.hpp"
 #include "shell/bridge/listeners.hpp"
 #include "shell/bridge/paths.hpp"
+#include "shell/bridge/presenter.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/bridge/version.hpp"
 #include "shell/events.hpp"
 #include "shell/result.hpp"
@@ -24,7 +26,8 @@ inline constexpr std::string_view kBundleType = "app";
 inline constexpr std::string_view kBundleType = "deb";
 #endif
 
-// What only the backend can answer, for the window whose page sent the request.
+// What only the backend can answer, for the window whose page sent the request. What it does
+// for a page's images, menus and tray icons is the Presenter's (presenter.hpp).
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -79,8 +82,11 @@ struct Services {
     const Settings& settings;
     const PackageInfo& package;
     EventBus& bus;
-    PageListeners& listeners;  // those of the sender's web view
+    PageResources& resources;  // those of the sender's web view
     Engine& engine;
+    // For the sender's window; none where the backend offers none, and then the requests that
+    // need it are refused (images from data or files, pop-ups, the menu bar, tray icons).
+    Presenter* presenter = nullptr;
 };
 
 // The sender as the engine knows it.
@@ -96,6 +102,18 @@ struct Call {
     const EngineSender& sender;
     const std::string& document;  // the token of the sending document
     Arguments args;
+
+    // The listeners that hear what the user does with what this page made.
+    [[nodiscard]] Audience audience() const {
+        return Audience{&services.bus, std::string(sender.window_label)};
+    }
+    // The presenter, or the refusal of a request that needs one.
+    [[nodiscard]] Result<Presenter*> presenter() const {
+        if (services.presenter == nullptr) {
+            return no_presenter();
+        }
+        return services.presenter;
+    }
 };
 
 // The answer to one message from the bridge's script: the JSON text of the request's value,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/text/message_text.hpp"
+
 namespace keluna::shell::features {
 namespace {
 
@@ -43,6 +45,11 @@ FailureWords words(LoadFailure failure) {
         case LoadFailure::engine_ended:
             return {"The page stopped working twice in a row.",
                     "Choose Try again to load it once more.", "the web process ended again"};
+        case LoadFailure::unsupported_scheme:
+            return {"This kind of address cannot be opened in the window.",
+                    "The page that led here asked for an address that only another program "
+                    "could open. Go back to the page you came from.",
+                    "unsupported address"};
         case LoadFailure::other:
             break;
     }
@@ -63,20 +70,11 @@ std::chrono::seconds retry_delay(unsigned attempt) {
 }
 
 bool retries_by_itself(LoadFailure failure) {
-    return failure != LoadFailure::engine_ended;
+    return failure != LoadFailure::engine_ended && failure != LoadFailure::unsupported_scheme;
 }
 
 std::string_view failure_summary(LoadFailure failure) {
     return words(failure).summary;
-}
-
-std::string displayed_address(const url::Url& address) {
-    url::Url shown = address;
-    shown.set_username("");
-    shown.set_password("");
-    shown.set_query(std::nullopt);
-    shown.set_fragment(std::nullopt);
-    return std::string(shown.href());
 }
 
 std::string escape_html(std::string_view text) {
@@ -134,7 +132,7 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
     html += "</p><dl><dt>Server</dt><dd>";
     html += escape_html(address.hostname());
     html += "</dd><dt>Address</dt><dd>";
-    html += escape_html(displayed_address(address));
+    html += escape_html(text::url_for_message(address));
     // Try again loads the whole address that failed, query and fragment included (a sign-in
     // callback needs them); it is held in the button, never shown. Replacing keeps the error
     // page out of the history.
@@ -146,7 +144,7 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
 
 std::string failure_message(LoadFailure failure, const url::Url& address) {
     std::string line = "could not load ";
-    line += displayed_address(address);
+    line += text::url_for_message(address);
     line += ": ";
     line += words(failure).name;
     return line;

@@ -19,6 +19,9 @@ enum class LoadFailure {
     connection_closed,
     untrusted_certificate,
     engine_ended,
+    // An address of a kind the window does not open (an unknown scheme): trying again would
+    // only fail again.
+    unsupported_scheme,
     other,
 };
 
@@ -27,21 +30,19 @@ enum class LoadFailure {
 std::chrono::seconds retry_delay(unsigned attempt);
 
 // Whether the window retries by itself after this failure. After the engine ended twice in a
-// row it waits for the person: reloading again could only crash again.
+// row it waits for the person: reloading again could only crash again. An address the window
+// cannot open stays so.
 bool retries_by_itself(LoadFailure failure);
 
 // The plain words for a failure: what went wrong, then what the person can do.
 std::string_view failure_summary(LoadFailure failure);
 
-// The address as the error page shows it: scheme, host, port and path. User info, query and
-// fragment may hold passwords, tokens or sign-in codes, so they are never shown.
-std::string displayed_address(const url::Url& address);
-
 // Text made safe to place in HTML content or a quoted attribute.
 std::string escape_html(std::string_view text);
 
 // The error page: self-contained HTML (no remote resource) with the product name, the words
-// for the failure, the host, the address as displayed_address gives it and a "Try again"
+// for the failure, the host, the address as messages name it (text::url_for_message: user
+// info, query and fragment may hold passwords, tokens or sign-in codes) and a "Try again"
 // button that loads the whole failed address again (held in the button, not shown).
 std::string error_page_html(std::string_view product_name, LoadFailure failure,
                             const url::Url& address);

@@ -5,13 +5,19 @@
 #include <algorithm>
 
 #include "shell/bridge/page_scripts.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/features/download_files.hpp"
+#include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/icon.hpp"
+#include "shell/gtk/menu.hpp"
 #include "shell/gtk/module.hpp"
 #include "shell/gtk/open_bounds.hpp"
+#include "shell/gtk/processes.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/startup_memory.hpp"
 #include "shell/gtk/startup_trace.hpp"
+#include "shell/gtk/website_data.hpp"
 #include "shell/links/carry_out.hpp"
 #include "shell/links/delivery_bounds.hpp"
 #include "shell/links/link_opener_script.hpp"
@@ -45,20 +51,22 @@ ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::strin
     : parts_(parts),
       arguments_(std::move(arguments)),
       settings_(std::move(context.settings)),
-      package_(std::move(context.package_info)) {}
+      package_(std::move(context.package_info)),
+      processes_(make_main_loop_processes()) {}
 
-ShellApp::~ShellApp() {
-    if (application_) {
-        g_signal_handlers_disconnect_by_data(application_.get(), this);
-    }
-    if (network_session_) {
-        g_signal_handlers_disconnect_by_data(network_session_.get(), this);
-    }
-}
+ShellApp::~ShellApp() = default;
 
 Status ShellApp::initialise() {
+    // What this backend does not carry out must not be asked of it silently.
+    if (settings_.content_security_policy) {
+        return Error{"this shell applies no content security policy of its own"};
+    }
+    if (settings_.global_script_interface) {
+        return Error{"this shell has no global script interface: pages use the script bridge"};
+    }
     if (parts_.link_opener) {
-        facility_scripts_.push_back(PageScript{std::string(links::link_opener_script()), true});
+        facility_scripts_.push_back(PageScript{
+            links::link_opener_script(settings_.link_opener.new_window_protocols), true});
     }
     if (parts_.deep_link) {
         // The facility reads its settings here: the schemes the system delivers to us.
@@ -78,7 +86,7 @@ Status ShellApp::initialise() {
     }
     startup_step("GTK initialised");
     // Before any window exists, so that the first one already draws with the renderer chosen.
-    (void)draw_on_cpu(gdk_display_get_default());
+    draws_on_cpu_ = choose_renderer(gdk_display_get_default());
     startup_step("renderer chosen");
     if (!g_application_id_is_valid(settings_.identifier.c_str())) {
         return Error{"\"" + settings_.identifier + "\" is not a valid application identifier"};
@@ -91,9 +99,9 @@ Status ShellApp::initialise() {
         return Error{"the application could not be created"};
     }
     startup_step("application created");
-    g_signal_connect(application_.get(), "startup", G_CALLBACK(&ShellApp::on_startup), this);
-    g_signal_connect(application_.get(), "activate", G_CALLBACK(&ShellApp::on_activate), this);
-    g_signal_connect(application_.get(), "open", G_CALLBACK(&ShellApp::on_open), this);
+    connections_.connect(application_.get(), "startup", G_CALLBACK(&ShellApp::on_startup), this);
+    connections_.connect(application_.get(), "activate", G_CALLBACK(&ShellApp::on_activate), this);
+    connections_.connect(application_.get(), "open", G_CALLBACK(&ShellApp::on_open), this);
     return {};
 }
 
@@ -136,8 +144,14 @@ Result<int> ShellApp::run() {
 
 void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
-    guarded("building the menus", [&] {
-        install_app_actions(GTK_APPLICATION(application), self->settings_, self->package_);
+    guarded("building the menus and the site permissions", [&] {
+        // Read from here on, off the main thread, for the first web process's start.
+        self->site_permissions_ = std::make_unique<SitePermissionStore>(
+            self->settings_, webkit_web_context_get_default());
+        self->commands_ = std::make_unique<AppCommands>(GTK_APPLICATION(application),
+                                                        self->settings_, self->package_);
+        self->site_permissions_dialog_ = std::make_unique<SitePermissionsDialog>(
+            GTK_APPLICATION(application), *self->site_permissions_);
         self->menu_ = build_menu_model(self->settings_);
     });
     startup_step("menus built");
@@ -152,6 +166,8 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
                         status.error().message);
         }
     }
+    // After the first load has started, and on a worker thread: the window does not wait.
+    guarded("tidying the download folder", [] { remove_leftover_work_folders(); });
 }
 
 void ShellApp::on_activate(GApplication*, gpointer self_pointer) {
@@ -159,7 +175,7 @@ void ShellApp::on_activate(GApplication*, gpointer self_pointer) {
     auto* self = static_cast<ShellApp*>(self_pointer);
     guarded("bringing the window forward", [&] {
         if (!self->windows_.empty()) {
-            gtk_window_present(self->windows_.front()->window.get());
+            gtk_window_present(self->windows_.all().front()->gtk_window());
         }
     });
 }
@@ -191,44 +207,53 @@ void ShellApp::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 }
 
 Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription description) {
-    auto record = create_window(*this, std::move(description), facility_scripts_);
-    if (!record) {
-        return record.error();
+    if (windows_.find(description.label)) {
+        return Error{"there is a window labelled \"" + description.label + "\" already"};
     }
-    gtk_window_set_application(record.value()->window.get(), application_.get());
+    auto window = ShellWindow::create(*this, std::move(description), facility_scripts_);
+    gtk_window_set_application(window->gtk_window(), application_.get());
     if (settings_.default_window_icon) {
-        set_window_icon(record.value()->window.get(), *settings_.default_window_icon);
+        set_window_icon(window->gtk_window(), *settings_.default_window_icon);
     }
     if (windows_.empty()) {
-        release_startup_memory(record.value()->view.get());
+        startup_memory_ = std::make_unique<StartupMemory>(window->view());
+        first_page_trace_ = FirstPageTrace::start(window->gtk_window(), window->view());
     }
-    windows_.push_back(record.value());
+    windows_.add(window);
     startup_step("window built");
-    trace_first_page(G_OBJECT(record.value()->window.get()), G_OBJECT(record.value()->view.get()));
-    gtk_window_present(record.value()->window.get());
+    gtk_window_present(window->gtk_window());
     startup_step("window presented");
-    return make_window_handle(record.value());
+    return make_window_handle(window);
 }
 
 std::unique_ptr<Window> ShellApp::find_window(std::string_view label) {
-    for (const auto& record : windows_) {
-        if (record->label == label) {
-            return make_window_handle(record);
-        }
-    }
-    return nullptr;
+    auto window = windows_.find(label);
+    return window ? make_window_handle(window) : nullptr;
 }
 
 WebKitNetworkSession* ShellApp::network_session() {
     if (!network_session_) {
         network_session_ = create_network_session(settings_);
         startup_step("network session created");
+        // Downloads start in the session; the window whose web view started one decides on it.
+        connections_.connect(network_session_.get(), "download-started",
+                             G_CALLBACK(&ShellApp::on_download_started), this);
     }
     return network_session_.get();
 }
 
-void ShellApp::forget_window(const WindowRecord* record) {
-    std::erase_if(windows_, [record](const auto& r) { return r.get() == record; });
+void ShellApp::on_download_started(WebKitNetworkSession*, WebKitDownload* download,
+                                   gpointer self_pointer) {
+    guarded("starting a download", [&] {
+        auto* self = static_cast<ShellApp*>(self_pointer);
+        WebKitWebView* view = webkit_download_get_web_view(download);
+        auto window = view != nullptr ? self->windows_.holding(view) : nullptr;
+        if (!window) {
+            Downloads::refuse(download, "it does not belong to a window");
+            return;
+        }
+        window->downloads().start(download);
+    });
 }
 
 Result<DeepLinks*> ShellApp::deep_links() {

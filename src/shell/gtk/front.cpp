@@ -135,8 +135,7 @@ public:
         : stream_(stream), text_(std::move(text)), status_(status) {}
     Result<int> run() override {
         if (!text_.empty()) {
-            std::fwrite(text_.data(), 1, text_.size(), stream_);
-            std::fflush(stream_);
+            text::write_text(stream_, text_);
         }
         return status_;
     }

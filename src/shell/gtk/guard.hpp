@@ -2,9 +2,11 @@
 // guarded(), which reports what escaped as one line and gives the handler's fallback answer.
 #pragma once
 
-#include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
+
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -13,9 +15,9 @@ Result guarded(const char* where, Result fallback, Body&& body) noexcept {
     try {
         return std::forward<Body>(body)();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "keluna: %s failed: %s\n", where, error.what());
+        text::write_shell_line(std::string(where) + " failed: " + error.what());
     } catch (...) {
-        std::fprintf(stderr, "keluna: %s failed\n", where);
+        text::write_shell_line(std::string(where) + " failed");
     }
     return fallback;
 }

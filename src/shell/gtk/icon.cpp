@@ -1,7 +1,10 @@
 // The window icon from pixels compiled into the program. X11 takes it as a window property;
 // other windowing systems take the icon from the installed desktop file instead.
+#include "shell/gtk/icon.hpp"
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+
+#include <cstdint>
+#include <vector>
 
 // Xlib defines macros (Status among them) that clash with our names: include it last.
 #include <gdk/x11/gdkx.h>

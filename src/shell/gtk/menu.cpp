@@ -1,148 +1,233 @@
-// The application menu: the standard menus and items, their actions on the window and its web
-// view, and the platform's usual accelerators. The menus, the window's own actions and the
-// keys are tables; the features of the window add their actions themselves (each in its file).
+// The application menu: the standard menus and items of the shell's table, the application's
+// own actions, and the platform's usual accelerators. The window's actions are its features'
+// (window_commands.cpp and the others, each in its file).
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/menu.hpp"
+#include "shell/gtk/menu_text.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
 
-// How an item's keys are bound. The page hears its keys first, as a browser tab would: the
-// editing keys typed in the page go to the page's handlers and the engine's own editing, so
-// they are shown in the menu but never bound as accelerators (GTK runs those before the web
-// view sees the key). The other keys are the shell's.
-enum class Keys { shell, page_first };
+using bridge::menus::StandardItem;
+using bridge::menus::StandardRole;
 
-// One row per item, in menu order: a new menu starts where the title changes, a new section
-// where the section number does. A row without a label is an empty menu. Items are only ever
-// added after the standard ones, so these keep their texts and places.
-struct Item {
-    const char* menu;  // kApplicationMenu: titled with the product name
-    int section;
-    const char* label;  // "{}" stands for the product name
+// Keys without a menu item: the keyboard's and the mouse's history keys.
+struct UnlistedKeys {
     const char* action;
-    std::array<const char*, 4> keys;
-    Keys binding = Keys::shell;
+    std::array<const char*, 3> keys;
 };
 
-constexpr const char* kApplicationMenu = "";
-
-constexpr Item kMenuItems[] = {
-    {kApplicationMenu, 0, "About {}", "app.about", {}},
-    {kApplicationMenu, 1, "Quit {}", "app.quit", {"<Primary>q"}},
-    {"File", 0, "Close Window", "win.close", {"<Primary>w"}},
-    {"File", 1, "Print…", "win.print", {"<Primary>p"}},
-    {"Edit", 0, "Undo", "win.undo", {"<Primary>z"}, Keys::page_first},
-    {"Edit", 0, "Redo", "win.redo", {"<Primary><Shift>z"}, Keys::page_first},
-    {"Edit", 1, "Cut", "win.cut", {"<Primary>x"}, Keys::page_first},
-    {"Edit", 1, "Copy", "win.copy", {"<Primary>c"}, Keys::page_first},
-    {"Edit", 1, "Paste", "win.paste", {"<Primary>v"}, Keys::page_first},
-    {"Edit", 1, "Select All", "win.select-all", {"<Primary>a"}, Keys::page_first},
-    {"Edit", 2, "Find…", "win.find", {"<Primary>f"}},
-    {"View", 0, "Toggle Full Screen", "win.toggle-fullscreen", {"F11"}},
-    {"View", 1, "Reload", "win.reload", {"<Primary>r", "F5"}},
-    {"View", 2, "Zoom In", "win.zoom-in", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
-    {"View", 2, "Zoom Out", "win.zoom-out", {"<Primary>minus", "<Primary>KP_Subtract"}},
-    {"View", 2, "Actual Size", "win.zoom-reset", {"<Primary>0", "<Primary>KP_0"}},
-    {"Window", 0, "Minimize", "win.minimize", {"<Primary>m"}},
-    {"Window", 0, "Zoom", "win.zoom", {}},
-    {"Window", 1, "Close Window", "win.close", {"<Primary>w"}},
-    {"Help", 0, nullptr, nullptr, {}},
+constexpr UnlistedKeys kUnlistedKeys[] = {
+    {"win.back", {"<Alt>Left", "Back", nullptr}},
+    {"win.forward", {"<Alt>Right", "Forward", nullptr}},
 };
 
-// Keys without a menu item.
-constexpr Item kUnlistedKeys[] = {
-    {nullptr, 0, nullptr, "win.back", {"<Alt>Left", "Back"}},
-    {nullptr, 0, nullptr, "win.forward", {"<Alt>Right", "Forward"}},
+// Items of the shell's own beside the standard ones, each a section of its own: where a desktop
+// user looks for it, and without a key, so that no key a page may give its own items is taken.
+// Pages cannot have them in their menus: they are the person's, not the page's.
+struct ShellItem {
+    std::string_view menu;  // as in the standard table
+    int before_section;     // the standard section it goes before; -1 for the menu's end
+    const char* label;
+    const char* action;
 };
 
-std::string with_name(std::string_view text, std::string_view name) {
-    std::string out(text);
-    if (auto at = out.find("{}"); at != std::string::npos) {
-        out.replace(at, 2, name);
+constexpr ShellItem kShellItems[] = {
+    {"", 1, "Site Permissions\u2026", "app.site-permissions"},  // between About and Quit
+    {"View", -1, "Show Downloads", "win.show-downloads"},
+};
+
+// GTK's accelerators of every key of the item, in its table's order.
+std::vector<std::string> accelerators_of(const StandardItem& item) {
+    std::vector<std::string> out;
+    for (const std::string_view key : item.keys) {
+        if (key.empty()) {
+            continue;
+        }
+        if (auto parsed = bridge::menus::parse_accelerator(key)) {
+            for (std::string& accelerator : gtk_accelerators(parsed.value())) {
+                out.push_back(std::move(accelerator));
+            }
+        }
     }
     return out;
 }
 
-GMenuItem* menu_item(const Item& item, const std::string& name) {
-    GMenuItem* entry = g_menu_item_new(with_name(item.label, name).c_str(), item.action);
-    if (item.binding == Keys::page_first && item.keys[0] != nullptr) {
+GObjectPtr<GMenuItem> menu_item(const StandardItem& item, const std::string& product) {
+    const std::string label = label_text(bridge::menus::with_product_name(item.text, product));
+    GObjectPtr<GMenuItem> entry =
+        adopt_object(g_menu_item_new(label.c_str(), standard_action(item.role)));
+    if (page_hears_keys_first(item.role)) {
         // Shown beside the item only: the key itself reaches the page.
-        g_menu_item_set_attribute(entry, "accel", "s", item.keys[0]);
+        if (const auto shown = accelerators_of(item); !shown.empty()) {
+            g_menu_item_set_attribute(entry.get(), "accel", "s", shown.front().c_str());
+        }
     }
     return entry;
 }
 
-// The editing items' commands for the engine, by action name.
-constexpr std::pair<std::string_view, const char*> kEditingCommands[] = {
-    {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
-    {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
-    {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-};
-
-// The one callback of every editing item: the action's name picks the engine's command.
-void on_editing(GSimpleAction* action, GVariant*, gpointer record) {
-    guarded("running an editing command", [&] {
-        const std::string_view name = g_action_get_name(G_ACTION(action));
-        for (const auto& [item, command] : kEditingCommands) {
-            if (item == name) {
-                webkit_web_view_execute_editing_command(
-                    static_cast<WindowRecord*>(record)->view.get(), command);
+// One menu of the bar: its sections in the table's order, then what a page adds.
+GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& product,
+                                GMenuModel* addition) {
+    GObjectPtr<GMenu> menu = adopt_object(g_menu_new());
+    GObjectPtr<GMenu> section;
+    const StandardItem* previous = nullptr;
+    auto close_section = [&] {
+        if (section) {
+            g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+            section.reset();
+        }
+    };
+    auto add_shell_items = [&](int before_section) {
+        for (const ShellItem& item : kShellItems) {
+            if (item.menu == title && item.before_section == before_section) {
+                close_section();
+                section = adopt_object(g_menu_new());
+                g_menu_append(section.get(), label_text(item.label).c_str(), item.action);
+                close_section();
             }
         }
-    });
-}
-
-GtkWindow* window_of(gpointer record) {
-    return static_cast<WindowRecord*>(record)->window.get();
-}
-
-void on_close(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("closing the window", [&] { gtk_window_close(window_of(record)); });
-}
-
-void on_minimize(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("minimising the window", [&] { gtk_window_minimize(window_of(record)); });
-}
-
-void on_toggle_fullscreen(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("toggling full screen", [&] {
-        GtkWindow* window = window_of(record);
-        if (gtk_window_is_fullscreen(window)) {
-            gtk_window_unfullscreen(window);
-        } else {
-            gtk_window_fullscreen(window);
+    };
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (item.menu != title) {
+            continue;
         }
-    });
-}
-
-void on_zoom_window(GSimpleAction*, GVariant*, gpointer record) {
-    guarded("zooming the window", [&] {
-        GtkWindow* window = window_of(record);
-        if (gtk_window_is_maximized(window)) {
-            gtk_window_unmaximize(window);
-        } else {
-            gtk_window_maximize(window);
+        if (previous != nullptr && previous->section != item.section) {
+            close_section();
+            add_shell_items(item.section);
         }
-    });
+        previous = &item;
+        if (!section) {
+            section = adopt_object(g_menu_new());
+        }
+        g_menu_append_item(section.get(), menu_item(item, product).get());
+    }
+    close_section();
+    add_shell_items(-1);
+    if (addition != nullptr) {
+        g_menu_append_section(menu.get(), nullptr, addition);
+    }
+    return menu;
 }
 
-// What the application actions need: the application itself and the about dialog's fields.
-struct AppActionContext {
-    GtkApplication* application;  // owns this context
-    PackageInfo package;
-    std::string icon_name;
-};
+}  // namespace
 
-void on_about(GSimpleAction*, GVariant*, gpointer data) {
+const char* standard_action(StandardRole role) {
+    switch (role) {
+        case StandardRole::about:
+            return "app.about";
+        case StandardRole::quit:
+            return "app.quit";
+        case StandardRole::close_window:
+            return "win.close";
+        case StandardRole::print:
+            return "win.print";
+        case StandardRole::undo:
+            return "win.undo";
+        case StandardRole::redo:
+            return "win.redo";
+        case StandardRole::cut:
+            return "win.cut";
+        case StandardRole::copy:
+            return "win.copy";
+        case StandardRole::paste:
+            return "win.paste";
+        case StandardRole::select_all:
+            return "win.select-all";
+        case StandardRole::find:
+            return "win.find";
+        case StandardRole::toggle_fullscreen:
+            return "win.toggle-fullscreen";
+        case StandardRole::reload:
+            return "win.reload";
+        case StandardRole::zoom_in:
+            return "win.zoom-in";
+        case StandardRole::zoom_out:
+            return "win.zoom-out";
+        case StandardRole::actual_size:
+            return "win.zoom-reset";
+        case StandardRole::minimise:
+            return "win.minimize";
+        case StandardRole::zoom_window:
+            return "win.zoom";
+    }
+    return "";
+}
+
+void run_standard_action(GtkWidget* widget, StandardRole role) {
+    gtk_widget_activate_action(widget, standard_action(role), nullptr);
+}
+
+bool page_hears_keys_first(StandardRole role) {
+    switch (role) {
+        case StandardRole::undo:
+        case StandardRole::redo:
+        case StandardRole::cut:
+        case StandardRole::copy:
+        case StandardRole::paste:
+        case StandardRole::select_all:
+            return true;
+        default:
+            return false;
+    }
+}
+
+GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAdditions& additions) {
+    const std::string& product = settings.product_name;
+    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
+    for (const std::string_view title : bridge::menus::standard_menu_titles()) {
+        GMenuModel* addition = title == "Window" ? additions.window_items
+                               : title == "Help" ? additions.help_items
+                                                 : nullptr;
+        GObjectPtr<GMenu> menu = standard_menu(title, product, addition);
+        // The application menu is titled with the product's name.
+        const std::string label = label_text(title.empty() ? std::string_view(product) : title);
+        g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
+    }
+    return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
+}
+
+AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
+                         const PackageInfo& package)
+    : application_(application),
+      package_(package),
+      icon_name_(settings.identifier),
+      actions_(G_ACTION_MAP(application),
+               std::to_array<GActionEntry>({
+                   {"about", &AppCommands::on_about, nullptr, nullptr, nullptr, {}},
+                   {"quit", &AppCommands::on_quit, nullptr, nullptr, nullptr, {}},
+               }),
+               this) {
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (page_hears_keys_first(item.role)) {
+            continue;
+        }
+        const std::vector<std::string> keys = accelerators_of(item);
+        if (keys.empty()) {
+            continue;
+        }
+        std::vector<const char*> list;
+        for (const std::string& key : keys) {
+            list.push_back(key.c_str());
+        }
+        list.push_back(nullptr);
+        gtk_application_set_accels_for_action(application, standard_action(item.role), list.data());
+    }
+    for (const UnlistedKeys& unlisted : kUnlistedKeys) {
+        gtk_application_set_accels_for_action(application, unlisted.action, unlisted.keys.data());
+    }
+}
+
+void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
     guarded("showing the about dialog", [&] {
-        const auto* context = static_cast<const AppActionContext*>(data);
-        const PackageInfo& package = context->package;
-        GtkWindow* parent = gtk_application_get_active_window(context->application);
+        const auto* commands = static_cast<const AppCommands*>(self);
+        const PackageInfo& package = commands->package_;
+        GtkWindow* parent = gtk_application_get_active_window(commands->application_);
         const std::string version = package.version.to_string();
         const std::string title = "About " + package.name;
         // The logo is the application's icon, found in the icon theme by the application id.
@@ -150,103 +235,17 @@ void on_about(GSimpleAction*, GVariant*, gpointer data) {
         // dialog offer it on a page of its own.
         gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
                               "version", version.c_str(), "comments", package.description.c_str(),
-                              "logo-icon-name", context->icon_name.c_str(), "website",
+                              "logo-icon-name", commands->icon_name_.c_str(), "website",
                               package.website.c_str(), "website-label", package.website.c_str(),
                               "copyright", package.copyright.c_str(), "license",
                               package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
     });
 }
 
-void on_quit(GSimpleAction*, GVariant*, gpointer data) {
+void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {
     guarded("quitting", [&] {
-        g_application_quit(G_APPLICATION(static_cast<AppActionContext*>(data)->application));
+        g_application_quit(G_APPLICATION(static_cast<AppCommands*>(self)->application_));
     });
-}
-
-}  // namespace
-
-GObjectPtr<GMenuModel> build_menu_model(const Settings& settings) {
-    const std::string& name = settings.product_name;
-    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
-    GObjectPtr<GMenu> menu;
-    GObjectPtr<GMenu> section;
-    const Item* previous = nullptr;
-    auto close_section = [&] {
-        if (section) {
-            g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
-            section.reset();
-        }
-    };
-    auto close_menu = [&] {
-        close_section();
-        if (menu) {
-            const char* title =
-                std::string_view(previous->menu).empty() ? name.c_str() : previous->menu;
-            g_menu_append_submenu(bar.get(), title, G_MENU_MODEL(menu.get()));
-            menu.reset();
-        }
-    };
-    for (const Item& item : kMenuItems) {
-        if (previous == nullptr || std::string_view(previous->menu) != item.menu) {
-            close_menu();
-            menu = adopt_object(g_menu_new());
-        } else if (previous->section != item.section) {
-            close_section();
-        }
-        previous = &item;
-        if (item.label == nullptr) {
-            continue;
-        }
-        if (!section) {
-            section = adopt_object(g_menu_new());
-        }
-        GObjectPtr<GMenuItem> entry = adopt_object(menu_item(item, name));
-        g_menu_append_item(section.get(), entry.get());
-    }
-    close_menu();
-    return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
-}
-
-void install_app_actions(GtkApplication* application, const Settings& settings,
-                         const PackageInfo& package) {
-    // Lives as long as the application: the actions refer to it until the process ends.
-    auto* context = new AppActionContext{application, package, settings.identifier};
-    g_object_set_data_full(G_OBJECT(application), "keluna-about", context,
-                           [](gpointer data) { delete static_cast<AppActionContext*>(data); });
-    const GActionEntry entries[] = {
-        {"about", on_about, nullptr, nullptr, nullptr, {}},
-        {"quit", on_quit, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
-                                    context);
-    auto bind = [application](const Item& item) {
-        if (item.binding == Keys::shell && item.keys[0] != nullptr) {
-            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
-        }
-    };
-    for (const Item& item : kMenuItems) {
-        bind(item);
-    }
-    for (const Item& item : kUnlistedKeys) {
-        bind(item);
-    }
-}
-
-void install_window_actions(WindowRecord& record) {
-    const GActionEntry entries[] = {
-        {"close", on_close, nullptr, nullptr, nullptr, {}},
-        {"undo", on_editing, nullptr, nullptr, nullptr, {}},
-        {"redo", on_editing, nullptr, nullptr, nullptr, {}},
-        {"cut", on_editing, nullptr, nullptr, nullptr, {}},
-        {"copy", on_editing, nullptr, nullptr, nullptr, {}},
-        {"paste", on_editing, nullptr, nullptr, nullptr, {}},
-        {"select-all", on_editing, nullptr, nullptr, nullptr, {}},
-        {"toggle-fullscreen", on_toggle_fullscreen, nullptr, nullptr, nullptr, {}},
-        {"minimize", on_minimize, nullptr, nullptr, nullptr, {}},
-        {"zoom", on_zoom_window, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(record.actions.get()), entries,
-                                    G_N_ELEMENTS(entries), &record);
 }
 
 }  // namespace keluna::shell::gtk

@@ -1,10 +1,14 @@
 // Processes on the GLib main loop: a child watch hears a launched program's end, a timeout
 // source makes a later call; the event loop goes on meanwhile.
+#include "shell/gtk/processes.hpp"
+
+#include <glib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
 #include "shell/system/spawn.hpp"
 
 namespace keluna::shell::gtk {
@@ -24,10 +28,21 @@ gboolean on_later(gpointer callback) {
     return G_SOURCE_REMOVE;
 }
 
+mode_t current_umask() {
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask;
+}
+
 class MainLoopProcesses final : public Processes {
 public:
     std::optional<int> start(const std::vector<std::string>& argv, Ended ended) override {
+        // The shell keeps what it writes to the user alone (website_data.cpp tightens its
+        // umask); a program it starts for the user (the browser, a mail client) is the user's
+        // and gets the user's own. Only the spawn sees the user's mask, for a moment.
+        const mode_t shells = ::umask(user_umask_);
         const system::Spawned spawned = system::spawn_with_null_streams(argv);
+        ::umask(shells);
         if (spawned.error != 0) {
             return spawned.error;
         }
@@ -44,6 +59,10 @@ public:
                            new Later(std::move(callback)),
                            [](gpointer p) { delete static_cast<Later*>(p); });
     }
+
+private:
+    // Read when the application is made, before the shell tightens its own.
+    mode_t user_umask_ = current_umask();
 };
 
 }  // namespace

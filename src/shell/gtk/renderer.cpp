@@ -104,20 +104,10 @@ void prefer_cairo_renderer(GdkDisplay* display) {
     }
 }
 
-// The answer kept on the display: absent until decided.
-constexpr char kCpuRenderingKey[] = "keluna-cpu-rendering";
-constexpr int kDrawOnGpu = 1;
-constexpr int kDrawOnCpu = 2;
-
 }  // namespace
 
-bool draw_on_cpu(GdkDisplay* display) {
-    if (gpointer known = g_object_get_data(G_OBJECT(display), kCpuRenderingKey)) {
-        return GPOINTER_TO_INT(known) == kDrawOnCpu;
-    }
+bool choose_renderer(GdkDisplay* display) {
     const bool cpu = !server_offers_gpu(display) || gl_is_software(display);
-    g_object_set_data(G_OBJECT(display), kCpuRenderingKey,
-                      GINT_TO_POINTER(cpu ? kDrawOnCpu : kDrawOnGpu));
     if (cpu) {
         prefer_cairo_renderer(display);
     }

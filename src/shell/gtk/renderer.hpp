@@ -6,9 +6,9 @@
 
 namespace keluna::shell::gtk {
 
-// Whether windows on `display` draw on the CPU; decided once per display, and before its first
-// window is realised, GTK's renderer for it is chosen to match. A web view on such a display
+// Whether windows on `display` draw on the CPU, asked once, before the display's first window is
+// realised: GTK's renderer for the display is chosen to match. A web view on such a display
 // should draw without acceleration.
-[[nodiscard]] bool draw_on_cpu(GdkDisplay* display);
+[[nodiscard]] bool choose_renderer(GdkDisplay* display);
 
 }  // namespace keluna::shell::gtk

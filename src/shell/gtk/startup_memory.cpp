@@ -11,7 +11,6 @@
 
 #include <malloc.h>
 
-#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/startup_trace.hpp"
 
@@ -24,76 +23,59 @@ constexpr gint64 kQuietMicroseconds = 2 * G_USEC_PER_SEC;
 constexpr gint64 kLatestMicroseconds = 30 * G_USEC_PER_SEC;
 constexpr guint kCheckEveryMilliseconds = 1000;
 
-constexpr char kSettlingKey[] = "keluna-startup-memory";
+}  // namespace
 
-// From the first load's end until the trim: frames are counted from the window's frame clock,
-// and a check once a second sees whether they have stopped. Kept on the web view; dropping it
-// disconnects and removes both.
-struct Settling {
-    GObjectPtr<GdkFrameClock> clock;
-    gulong frames_handler = 0;
-    guint check_source = 0;
-    gint64 loaded = 0;
-    gint64 last_frame = 0;
-
-    ~Settling() {
-        if (frames_handler != 0) {
-            g_signal_handler_disconnect(clock.get(), frames_handler);
-        }
-        if (check_source != 0) {
-            g_source_remove(check_source);
-        }
-    }
-};
-
-void on_frame(GdkFrameClock*, gpointer settling) {
-    static_cast<Settling*>(settling)->last_frame = g_get_monotonic_time();
+StartupMemory::StartupMemory(WebKitWebView* view) {
+    connections_.connect(view, "load-changed", G_CALLBACK(&StartupMemory::on_load_changed), this);
 }
 
-gboolean on_check(gpointer view) {
-    constexpr gboolean kAgain = G_SOURCE_CONTINUE;
-    constexpr gboolean kDone = G_SOURCE_REMOVE;
-    return guarded("releasing start-up memory", kDone, [&] {
-        auto* settling = static_cast<Settling*>(g_object_get_data(G_OBJECT(view), kSettlingKey));
+StartupMemory::~StartupMemory() {
+    if (check_source_ != 0) {
+        g_source_remove(check_source_);
+    }
+}
+
+void StartupMemory::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_FINISHED) {
+        return;
+    }
+    guarded("releasing start-up memory", [&] {
+        auto* memory = static_cast<StartupMemory*>(self);
+        memory->connections_.disconnect(view);
+        memory->loaded_ = memory->last_frame_ = g_get_monotonic_time();
+        // Frames are counted from the window's frame clock; a check once a second sees
+        // whether they have stopped.
+        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view))) {
+            memory->connections_.connect(clock, "after-paint", G_CALLBACK(&StartupMemory::on_frame),
+                                         memory);
+        }
+        memory->check_source_ = g_timeout_add_full(G_PRIORITY_LOW, kCheckEveryMilliseconds,
+                                                   &StartupMemory::on_check, memory, nullptr);
+    });
+}
+
+void StartupMemory::on_frame(GdkFrameClock*, gpointer self) {
+    static_cast<StartupMemory*>(self)->last_frame_ = g_get_monotonic_time();
+}
+
+gboolean StartupMemory::on_check(gpointer self) {
+    auto* memory = static_cast<StartupMemory*>(self);
+    const gboolean again = guarded("releasing start-up memory", FALSE, [&] {
         const gint64 now = g_get_monotonic_time();
-        if (now - settling->last_frame < kQuietMicroseconds &&
-            now - settling->loaded < kLatestMicroseconds) {
-            return kAgain;
+        if (now - memory->last_frame_ < kQuietMicroseconds &&
+            now - memory->loaded_ < kLatestMicroseconds) {
+            return TRUE;
         }
         malloc_trim(0);
         startup_step("start-up memory released");
-        // The source ends by this answer: the state must not remove it again.
-        settling->check_source = 0;
-        g_object_set_data(G_OBJECT(view), kSettlingKey, nullptr);
-        return kDone;
+        memory->connections_.disconnect_all();
+        return FALSE;
     });
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    guarded("releasing start-up memory", [&] {
-        if (event != WEBKIT_LOAD_FINISHED) {
-            return;
-        }
-        g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed),
-                                             nullptr);
-        auto* settling = new Settling;
-        settling->loaded = settling->last_frame = g_get_monotonic_time();
-        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view))) {
-            settling->clock = ref_object(clock);
-            settling->frames_handler =
-                g_signal_connect(clock, "after-paint", G_CALLBACK(on_frame), settling);
-        }
-        settling->check_source =
-            g_timeout_add_full(G_PRIORITY_LOW, kCheckEveryMilliseconds, on_check, view, nullptr);
-        g_object_set_data_full(G_OBJECT(view), kSettlingKey, settling,
-                               [](gpointer p) { delete static_cast<Settling*>(p); });
-    });
-}
-
-}  // namespace
-
-void release_startup_memory(WebKitWebView* view) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    if (!again) {
+        // The source ends by this answer: it must not be removed again.
+        memory->check_source_ = 0;
+    }
+    return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 }  // namespace keluna::shell::gtk

@@ -3,10 +3,28 @@
 
 #include <webkit/webkit.h>
 
+#include "shell/gtk/signal.hpp"
+
 namespace keluna::shell::gtk {
 
-// After the first load of `view` has finished and the window has drawn it, the heap's free
-// pages go back to the system, once.
-void release_startup_memory(WebKitWebView* view);
+// After the first load of the view has finished and the window has stopped drawing it, the
+// heap's free pages go back to the system, once. Dropping it before then gives nothing back.
+class StartupMemory {
+public:
+    explicit StartupMemory(WebKitWebView* view);
+    StartupMemory(const StartupMemory&) = delete;
+    StartupMemory& operator=(const StartupMemory&) = delete;
+    ~StartupMemory();
+
+private:
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_frame(GdkFrameClock* clock, gpointer self);
+    static gboolean on_check(gpointer self);
+
+    gint64 loaded_ = 0;
+    gint64 last_frame_ = 0;
+    guint check_source_ = 0;
+    Connections connections_;
+};
 
 }  // namespace keluna::shell::gtk

@@ -1,58 +1,78 @@
 // Website data that lasts: the application's network session keeps cookies, local storage,
 // IndexedDB and the like in the user's data folder for the application, and the HTTP cache in
 // the user's cache folder, so that a sign-in survives a restart as it does in a browser.
-#include <glib/gstdio.h>
+//
+// Whatever state those folders are in, the window opens on the portal: a folder that is a file,
+// cannot be written or sits on a full disk leaves the website data in memory for this run, and
+// a cookie store the engine could not read is moved aside for a new one. Each says so in one
+// line.
+#include <sys/stat.h>
 
 #include <string>
 
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
+#include "shell/gtk/website_data.hpp"
+#include "shell/system/cookie_store.hpp"
+#include "shell/system/private_files.hpp"
+#include "shell/text/message_text.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
 
-struct Folders {
-    std::string data;
-    std::string cache;
-};
-
-// Website data holds sign-in cookies: the folders are the user's alone. A folder that the
-// engine created first (with the usual permissions) is tightened.
-void make_private(const std::string& folder) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) {
-        g_chmod(folder.c_str(), 0700);
-    }
+void tell(const std::string& text) {
+    text::write_shell_line(text);
 }
 
-void make_folders(GTask* task, gpointer, gpointer data, GCancellable*) {
-    guarded("creating the website data folders", [&] {
-        const auto* folders = static_cast<const Folders*>(data);
-        make_private(folders->data);
-        make_private(folders->cache);
-        g_task_return_boolean(task, TRUE);
-    });
+// Files that the engine makes (cookies, local storage, the cache) and the shell's own are the
+// user's alone: the engine makes them with the usual modes, so the process's umask, which its
+// web and network processes inherit, takes the group's and others' bits away.
+void keep_new_files_private() {
+    const mode_t current = ::umask(0077);
+    ::umask(current | 0077);
+}
+
+GObjectPtr<WebKitNetworkSession> ephemeral_session(const std::string& why) {
+    tell("website data is kept in memory for this run only: " + why);
+    return adopt_object(webkit_network_session_new_ephemeral());
 }
 
 }  // namespace
 
 GObjectPtr<WebKitNetworkSession> create_network_session(const Settings& settings) {
-    g_autofree char* data =
+    keep_new_files_private();
+    g_autofree char* data_folder =
         g_build_filename(g_get_user_data_dir(), settings.identifier.c_str(), nullptr);
-    g_autofree char* cache =
+    g_autofree char* cache_folder =
         g_build_filename(g_get_user_cache_dir(), settings.identifier.c_str(), nullptr);
+    const std::string data = data_folder;
+    const std::string cache = cache_folder;
+    // Checked before the engine gets them: its network process aborts the application on a
+    // data folder it cannot make, and only warns, for good, about one it cannot write.
+    for (const std::string& folder : {data, cache}) {
+        if (Status usable = system::check_private_folder(folder); !usable) {
+            return ephemeral_session(usable.error().message);
+        }
+    }
+
+    const std::string cookies = data + "/cookies.sqlite";
+    if (system::check_cookie_store(cookies) == system::CookieStoreState::damaged) {
+        auto aside = system::move_cookie_store_aside(cookies);
+        if (!aside) {
+            return ephemeral_session("the cookie store cannot be read or moved aside: " +
+                                     aside.error().message);
+        }
+        tell("the cookie store could not be read; it was kept as " +
+             text::text_for_message(aside.value()) + " and a new one started");
+    }
+
     GObjectPtr<WebKitNetworkSession> session =
-        adopt_object(webkit_network_session_new(data, cache));
+        adopt_object(webkit_network_session_new(data.c_str(), cache.c_str()));
     // The engine's network process opens the cookie database and writes the data; the window
     // never waits on the disk for it.
-    g_autofree char* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(
-        webkit_network_session_get_cookie_manager(session.get()), cookies,
+        webkit_network_session_get_cookie_manager(session.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    // Start-up does not wait for the folders either: they are made on a worker thread.
-    GObjectPtr<GTask> task = adopt_object(g_task_new(nullptr, nullptr, nullptr, nullptr));
-    g_task_set_task_data(task.get(), new Folders{data, cache},
-                         [](gpointer folders) { delete static_cast<Folders*>(folders); });
-    g_task_run_in_thread(task.get(), make_folders);
     return session;
 }
 

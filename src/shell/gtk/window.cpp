@@ -1,10 +1,30 @@
 // The window with its web view: size limits in logical units, page scripts for the main frame,
-// and the program's navigation and new-window hooks on WebKit's decisions.
+// the layout around the page, and the features of the window, built in one place.
+#include "shell/gtk/window.hpp"
+
 #include <string>
 
+#include "shell/features/notification_script.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/bridge/page_bridge.hpp"
+#include "shell/gtk/features/context_menu.hpp"
+#include "shell/gtk/features/download_notice.hpp"
+#include "shell/gtk/features/downloads.hpp"
+#include "shell/gtk/features/find_bar.hpp"
+#include "shell/gtk/features/load_progress.hpp"
+#include "shell/gtk/features/load_recovery.hpp"
+#include "shell/gtk/features/navigation.hpp"
+#include "shell/gtk/features/notifications.hpp"
+#include "shell/gtk/features/other_host_bar.hpp"
+#include "shell/gtk/features/page_controls.hpp"
+#include "shell/gtk/features/page_menus.hpp"
+#include "shell/gtk/features/permission_prompts.hpp"
+#include "shell/gtk/features/printing.hpp"
+#include "shell/gtk/features/spell_checking.hpp"
+#include "shell/gtk/features/window_commands.hpp"
+#include "shell/gtk/features/zoom.hpp"
 #include "shell/gtk/guard.hpp"
-#include "shell/gtk/internal.hpp"
-#include "shell/gtk/renderer.hpp"
+#include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/startup_trace.hpp"
 
 namespace keluna::shell::gtk {
@@ -14,176 +34,45 @@ bool on_event_loop_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-// Which frame a navigation is for. The engine does not say, so the shell tells what it can:
-// a redirect while the top-level page's load is provisional is that load's; any other
-// redirect is a frame's. A navigation whose initiating document (its Referer) is of another
-// origin than the top-level page comes from a frame of that origin. The rest is unknown.
-NavigationFrame frame_of(const WindowRecord& record, WebKitNavigationAction* action) {
-    if (webkit_navigation_action_is_redirect(action)) {
-        return record.main_frame_provisional ? NavigationFrame::main : NavigationFrame::sub;
-    }
-    SoupMessageHeaders* headers =
-        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-    const char* referrer =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (referrer != nullptr &&
-        origin_of(referrer) != origin_of(webkit_web_view_get_uri(record.view.get()))) {
-        return NavigationFrame::sub;
-    }
-    return NavigationFrame::unknown;
-}
-
-gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       WindowRecord* record) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return FALSE;
-    }
-    if (!record->navigation_hook) {
-        return FALSE;
-    }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    // A target that does not parse proceeds without the hook.
-    auto target = url::parse(uri != nullptr ? uri : "");
-    if (!target) {
-        return FALSE;
-    }
-    const NavigationRequest request{
-        *target, webkit_navigation_action_is_user_gesture(action) != FALSE,
-        webkit_navigation_action_is_redirect(action) != FALSE, frame_of(*record, action)};
-    if (record->navigation_hook(request)) {
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
-    }
-    return TRUE;
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer record) {
-    return guarded("deciding on a navigation", FALSE, [&] {
-        return decide_policy(decision, type, static_cast<WindowRecord*>(record));
-    });
-}
-
-// Whether the top-level page has a load in progress that has not committed yet.
-void on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer record) {
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED ||
-        event == WEBKIT_LOAD_FINISHED) {
-        static_cast<WindowRecord*>(record)->main_frame_provisional = event == WEBKIT_LOAD_STARTED;
-    }
-}
-
-gboolean on_main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer record) {
-    static_cast<WindowRecord*>(record)->main_frame_provisional = false;
-    return FALSE;
-}
-
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer record_pointer) {
-    guarded("handling a new-window request", [&] {
-        auto* record = static_cast<WindowRecord*>(record_pointer);
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        auto target = url::parse(uri != nullptr ? uri : "");
-        if (!target || !record->new_window_hook) {
-            return;
-        }
-        // The shell opens no window of its own here, so an answer to allow one also ends with
-        // no window; the program always denies.
-        (void)record->new_window_hook(std::move(*target), NewWindowFeatures{});
-    });
-    // No view: the window is denied and window.open gives null.
-    return nullptr;
-}
-
-void on_window_destroy(GtkWidget*, gpointer record_pointer) {
-    guarded("closing a window", [&] {
-        auto* record = static_cast<WindowRecord*>(record_pointer);
-        g_signal_handlers_disconnect_by_data(record->view.get(), record);
-        g_signal_handlers_disconnect_by_data(record->window.get(), record);
-        record->app->forget_window(record);  // may free the record
-    });
+Status gone() {
+    return Error{"the window has been closed"};
 }
 
 class WindowHandle final : public Window {
 public:
-    explicit WindowHandle(std::weak_ptr<WindowRecord> record) : record_(std::move(record)) {}
+    explicit WindowHandle(std::weak_ptr<ShellWindow> window) : window_(std::move(window)) {}
 
     std::string label() const override {
-        auto record = record_.lock();
-        return record ? record->label : std::string();
+        auto window = window_.lock();
+        return window ? window->label() : std::string();
     }
-
     Status navigate(const url::Url& target) override {
-        auto record = live();
-        if (!record) {
-            return gone();
-        }
-        if (!on_event_loop_thread()) {
-            return Error{"the web view can only be navigated from the event-loop thread"};
-        }
-        const std::string href(target.href());
-        // The program's own loads carry what the system handed it in their address: the
-        // sign-in callback's code and tokens. The request asks that no cache keep its answer,
-        // so the address stays out of the engine's disk cache whatever the portal's headers.
-        GObjectPtr<WebKitURIRequest> request = adopt_object(webkit_uri_request_new(href.c_str()));
-        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get())) {
-            soup_message_headers_replace(headers, "Cache-Control", "no-store");
-        }
-        webkit_web_view_load_request(record->view.get(), request.get());
-        return {};
+        auto window = window_.lock();
+        return window ? window->navigate(target) : gone();
     }
-
     Status restore() override {
-        auto record = live();
-        if (!record) {
-            return gone();
-        }
-        if (toplevel_state(record->window.get()) & GDK_TOPLEVEL_STATE_MINIMIZED) {
-            gtk_window_unminimize(record->window.get());
-        }
-        return {};
+        auto window = window_.lock();
+        return window ? window->restore() : gone();
     }
-
     Status show() override {
-        auto record = live();
-        if (!record) {
-            return gone();
-        }
-        gtk_window_present(record->window.get());
-        return {};
+        auto window = window_.lock();
+        return window ? window->show() : gone();
     }
-
     Status focus() override {
-        auto record = live();
-        if (!record) {
-            return gone();
-        }
-        GtkWindow* window = record->window.get();
-        if (!gtk_widget_get_visible(GTK_WIDGET(window)) ||
-            (toplevel_state(window) & GDK_TOPLEVEL_STATE_MINIMIZED)) {
-            return {};
-        }
-        gtk_window_present(window);
-        gtk_widget_grab_focus(GTK_WIDGET(record->view.get()));
-        return {};
+        auto window = window_.lock();
+        return window ? window->focus() : gone();
     }
 
 private:
-    std::shared_ptr<WindowRecord> live() const { return record_.lock(); }
-    static Status gone() { return Error{"the window has been closed"}; }
-
-    std::weak_ptr<WindowRecord> record_;
+    std::weak_ptr<ShellWindow> window_;
 };
 
 // The natural height of a bar (the menu bar, a title bar) at `width`, so that the content
 // area beside it gets exactly the requested size.
-int menu_bar_height(GtkWidget* menu_bar, int width) {
+int bar_height(GtkWidget* bar, int width) {
     int minimum = 0;
     int natural = 0;
-    gtk_widget_measure(menu_bar, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr,
-                       nullptr);
+    gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
     return natural;
 }
 
@@ -204,7 +93,7 @@ void on_realize_make_room_for_title_bar(GtkWidget* widget, gpointer) {
         for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
              child = gtk_widget_get_next_sibling(child)) {
             if (child != content && gtk_widget_get_visible(child)) {
-                height += menu_bar_height(child, width);
+                height += bar_height(child, width);
             }
         }
         gtk_window_set_default_size(window, width, height);
@@ -212,37 +101,206 @@ void on_realize_make_room_for_title_bar(GtkWidget* widget, gpointer) {
 }
 
 // The engine's settings for a window on one portal, before its first load.
-void configure_engine(WebKitWebView* view) {
+void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_on_cpu) {
     // One site's pages rather than the web at large: WebKit's cache model for browsing
     // documents keeps the back/forward cache and a disk cache (at most 75 MB rather than 500),
     // and holds less decoded data of resources that no page uses.
     webkit_web_context_set_cache_model(webkit_web_view_get_context(view),
                                        WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-    if (draw_on_cpu(gtk_widget_get_display(GTK_WIDGET(view)))) {
+    if (draw_on_cpu) {
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    if (settings.mock_capture_devices) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
 }
 
 }  // namespace
 
-void add_page_script(WebKitUserContentManager* content, const std::string& source,
-                     bool main_frame_only, const char* world) {
-    const auto frames = main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                        : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
-    g_autoptr(WebKitUserScript) script =
-        world != nullptr
-            ? webkit_user_script_new_for_world(source.c_str(), frames,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), frames,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+// The window's features that are built on its finished layout, in the order they are built
+// (and, in reverse, torn down). A feature joins as one member here and one file in features/.
+struct ShellWindow::Features {
+    Features(WindowParts& parts, Navigation& navigation, Downloads& downloads,
+             SitePermissionStore& site_permissions)
+        : commands(parts),
+          recovery(parts, navigation),
+          progress(parts),
+          page_controls(parts),
+          zoom(parts),
+          find_bar(parts),
+          printing(parts),
+          // "Open in Browser" takes the road of a page's request for a new window.
+          other_host_bar(
+              parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
+          context_menu(parts, downloads),
+          page_menus(parts),
+          permission_prompts(parts, site_permissions),
+          notifications(parts, site_permissions),
+          show_downloads(parts, downloads.notices()),
+          spell_checking(parts) {}
+
+    WindowCommands commands;
+    LoadRecovery recovery;
+    LoadProgress progress;
+    PageControls page_controls;
+    ZoomControl zoom;
+    FindBar find_bar;
+    Printing printing;
+    OtherHostBar other_host_bar;
+    PageContextMenu context_menu;
+    PageMenus page_menus;
+    PermissionPrompts permission_prompts;
+    Notifications notifications;
+    ShowDownloads show_downloads;
+    SpellChecking spell_checking;
+};
+
+std::shared_ptr<ShellWindow> ShellWindow::create(ShellApp& app, WindowDescription description,
+                                                 const std::vector<PageScript>& facility_scripts) {
+    std::shared_ptr<ShellWindow> window(new ShellWindow(app, description.label));
+    window->build(std::move(description), facility_scripts);
+    return window;
 }
 
-std::string origin_of(const char* uri) {
-    auto parsed = url::parse(uri != nullptr ? uri : "");
-    return parsed ? parsed->origin() : std::string("null");
+ShellWindow::ShellWindow(ShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+
+// The features go first (their connections with them), then the widgets.
+ShellWindow::~ShellWindow() = default;
+
+void ShellWindow::build(WindowDescription description,
+                        const std::vector<PageScript>& facility_scripts) {
+    const Settings& settings = app_.settings();
+    const auto* portal = std::get_if<url::Url>(&settings.portal_url);
+
+    GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
+    for (const PageScript& script : description.page_scripts) {
+        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
+    }
+    for (const PageScript& script : facility_scripts) {
+        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
+    }
+    // The desktop notifications' way of telling the page that one could not be shown.
+    add_page_script(content.get(), features::notification_errors_script(), true, nullptr);
+    // The bridge's message handler is registered on the content manager before a page can
+    // run; it reaches the view once the view exists.
+    bridge_ = std::make_unique<PageBridge>(app_, label_, content.get());
+
+    view_ = ref_object(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
+                                     "network-session", app_.network_session(), nullptr)));
+    startup_step("web view created");
+    configure_engine(view_.get(), settings, app_.draws_on_cpu());
+    bridge_->attach(weak_from_this(), view_.get());
+
+    window_ = ref_object(GTK_WINDOW(gtk_window_new()));
+    actions_ = adopt_object(g_simple_action_group_new());
+    parts_ = std::make_unique<WindowParts>(WindowParts{
+        window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
+        settings, portal != nullptr ? portal->origin() : description.start_address.origin(),
+        std::string(description.start_address.href())});
+
+    // What decides on navigations is in place before the first one.
+    downloads_ = std::make_unique<Downloads>(*parts_);
+    navigation_ =
+        std::make_unique<Navigation>(*parts_, *downloads_, std::move(description.navigation_hook),
+                                     std::move(description.new_window_hook));
+    parts_->navigation = navigation_.get();
+    // The first load starts the web and network processes: it goes first, and the window is
+    // built while they start.
+    navigation_->load(std::string(description.start_address.href()));
+    startup_step("first load requested");
+
+    GtkWindow* window = window_.get();
+    GtkWidget* view = GTK_WIDGET(view_.get());
+    // The title is the description's and stays so: page titles are not connected to it.
+    gtk_window_set_title(window, description.title.c_str());
+
+    // The menu bar, then the bars that push the page down, then the page under its overlay.
+    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app_.menu_model());
+    parts_->menu_bar = GTK_POPOVER_MENU_BAR(menu_bar);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(box), menu_bar);
+    parts_->bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(parts_->bars));
+    parts_->overlay = GTK_OVERLAY(gtk_overlay_new());
+    gtk_widget_set_hexpand(view, TRUE);
+    gtk_widget_set_vexpand(view, TRUE);
+    gtk_overlay_set_child(parts_->overlay, view);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(parts_->overlay));
+    gtk_window_set_child(window, box);
+
+    if (description.min_inner_size) {
+        gtk_widget_set_size_request(view, description.min_inner_size->width,
+                                    description.min_inner_size->height);
+    }
+    if (description.inner_size) {
+        const int width = description.inner_size->width;
+        gtk_window_set_default_size(window, width,
+                                    description.inner_size->height + bar_height(menu_bar, width));
+        connections_.connect(window, "realize", G_CALLBACK(on_realize_make_room_for_title_bar),
+                             nullptr, true);
+    }
+    gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
+
+    features_ =
+        std::make_unique<Features>(*parts_, *navigation_, *downloads_, app_.site_permissions());
+
+    connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
+}
+
+PageMenus& ShellWindow::page_menus() const {
+    return features_->page_menus;
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
+    guarded("closing a window", [&] {
+        auto* window = static_cast<ShellWindow*>(self);
+        window->app_.forget_window(window);  // may free the window
+    });
+}
+
+Status ShellWindow::navigate(const url::Url& target) {
+    if (!on_event_loop_thread()) {
+        return Error{"the web view can only be navigated from the event-loop thread"};
+    }
+    const std::string href(target.href());
+    // The program's own loads carry what the system handed it in their address: the sign-in
+    // callback's code and tokens. The request asks that no cache keep its answer, so the
+    // address stays out of the engine's disk cache whatever the portal's headers.
+    GObjectPtr<WebKitURIRequest> request = adopt_object(webkit_uri_request_new(href.c_str()));
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get())) {
+        soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    }
+    navigation_->load(request.get());
+    return {};
+}
+
+Status ShellWindow::restore() {
+    if (toplevel_state(window_.get()) & GDK_TOPLEVEL_STATE_MINIMIZED) {
+        gtk_window_unminimize(window_.get());
+    }
+    return {};
+}
+
+Status ShellWindow::show() {
+    gtk_window_present(window_.get());
+    return {};
+}
+
+Status ShellWindow::focus() {
+    GtkWindow* window = window_.get();
+    if (!gtk_widget_get_visible(GTK_WIDGET(window)) ||
+        (toplevel_state(window) & GDK_TOPLEVEL_STATE_MINIMIZED)) {
+        return {};
+    }
+    gtk_window_present(window);
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+    return {};
+}
+
+std::unique_ptr<Window> make_window_handle(std::weak_ptr<ShellWindow> window) {
+    return std::make_unique<WindowHandle>(std::move(window));
 }
 
 GdkToplevelState toplevel_state(GtkWindow* window) {
@@ -253,95 +311,9 @@ GdkToplevelState toplevel_state(GtkWindow* window) {
     return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
 }
 
-Result<std::shared_ptr<WindowRecord>> create_window(
-    ShellApp& app, WindowDescription description, const std::vector<PageScript>& facility_scripts) {
-    auto record = std::make_shared<WindowRecord>();
-    record->app = &app;
-    record->label = description.label;
-    record->navigation_hook = std::move(description.navigation_hook);
-    record->new_window_hook = std::move(description.new_window_hook);
-    const auto* portal = std::get_if<url::Url>(&app.settings().portal_url);
-    record->home_origin = portal != nullptr ? portal->origin() : description.start_address.origin();
-    record->home_address = std::string(description.start_address.href());
-
-    GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
-    for (const PageScript& script : description.page_scripts) {
-        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
-    }
-    for (const PageScript& script : facility_scripts) {
-        add_page_script(content.get(), script.source, script.main_frame_only, nullptr);
-    }
-    attach_bridge(app, *record, content.get());
-
-    record->view = ref_object(
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
-                                     "network-session", app.network_session(), nullptr)));
-    startup_step("web view created");
-    configure_engine(record->view.get());
-    attach_downloads(app, *record);
-    g_signal_connect(record->view.get(), "decide-policy", G_CALLBACK(on_decide_policy),
-                     record.get());
-    g_signal_connect(record->view.get(), "create", G_CALLBACK(on_create), record.get());
-    g_signal_connect(record->view.get(), "load-changed", G_CALLBACK(on_main_load_changed),
-                     record.get());
-    g_signal_connect(record->view.get(), "load-failed", G_CALLBACK(on_main_load_failed),
-                     record.get());
-    // The first load starts the web and network processes: it goes first, and the window is
-    // built while they start.
-    const std::string start(description.start_address.href());
-    webkit_web_view_load_uri(record->view.get(), start.c_str());
-    startup_step("first load requested");
-
-    record->window = ref_object(GTK_WINDOW(gtk_window_new()));
-    GtkWindow* window = record->window.get();
-    GtkWidget* view = GTK_WIDGET(record->view.get());
-
-    // The title is the description's and stays so: page titles are not connected to it.
-    gtk_window_set_title(window, description.title.c_str());
-
-    // The menu bar, then the bars that push the page down, then the page under its overlay.
-    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app.menu_model());
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_append(GTK_BOX(box), menu_bar);
-    record->bars = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
-    gtk_box_append(GTK_BOX(box), GTK_WIDGET(record->bars));
-    record->overlay = GTK_OVERLAY(gtk_overlay_new());
-    gtk_widget_set_hexpand(view, TRUE);
-    gtk_widget_set_vexpand(view, TRUE);
-    gtk_overlay_set_child(record->overlay, view);
-    gtk_box_append(GTK_BOX(box), GTK_WIDGET(record->overlay));
-    gtk_window_set_child(window, box);
-
-    if (description.min_inner_size) {
-        gtk_widget_set_size_request(view, description.min_inner_size->width,
-                                    description.min_inner_size->height);
-    }
-    if (description.inner_size) {
-        const int width = description.inner_size->width;
-        gtk_window_set_default_size(
-            window, width, description.inner_size->height + menu_bar_height(menu_bar, width));
-        g_signal_connect_after(window, "realize", G_CALLBACK(on_realize_make_room_for_title_bar),
-                               nullptr);
-    }
-
-    record->actions = adopt_object(g_simple_action_group_new());
-    gtk_widget_insert_action_group(GTK_WIDGET(window), "win",
-                                   G_ACTION_GROUP(record->actions.get()));
-    install_window_actions(*record);
-    attach_load_recovery(*record, app.settings());
-    attach_load_progress(*record);
-    attach_page_controls(*record);
-    attach_zoom(*record, app.settings());
-    attach_find_bar(*record);
-    attach_printing(*record);
-    attach_other_host_bar(*record);
-
-    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), record.get());
-    return record;
-}
-
-std::unique_ptr<Window> make_window_handle(std::weak_ptr<WindowRecord> record) {
-    return std::make_unique<WindowHandle>(std::move(record));
+std::string origin_of(const char* uri) {
+    auto parsed = url::parse(uri != nullptr ? uri : "");
+    return parsed ? parsed->origin() : std::string("null");
 }
 
 }  // namespace keluna::shell::gtk

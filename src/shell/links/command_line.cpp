@@ -1,7 +1,7 @@
 #include "shell/links/command_line.hpp"
 
 #include "shell/text/message_text.hpp"
-#include "url/utf8.hpp"
+#include "url/unicode.hpp"
 
 namespace keluna::shell::links {
 namespace {
@@ -51,8 +51,8 @@ CommandLine read_command_line(const std::vector<std::string>& arguments,
             // A bound on the echo: the option may be anything the caller typed.
             std::string shown = argument.substr(0, 64);
             // Without what may be a secret: user info, query and fragment of anything URL-like.
-            shown = url::detail::is_valid_utf8(shown) ? text::text_for_message(shown)
-                                                      : std::string("(not UTF-8 text)");
+            shown = url::is_valid_utf8(shown) ? text::text_for_message(shown)
+                                              : std::string("(not UTF-8 text)");
             command.text = program + ": unknown option " + shown + " (" + program +
                            " --help lists the options)\n";
             return command;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "url/utf8.hpp"
+#include "url/unicode.hpp"
 
 namespace keluna::shell::links {
 namespace {
@@ -24,7 +24,7 @@ TakenLinks take_links(std::size_t count, const std::function<std::string(std::si
         if (link.size() > kMaxLinkBytes) {
             ++too_long;
             longest = std::max(longest, link.size());
-        } else if (!url::detail::is_valid_utf8(link)) {
+        } else if (!url::is_valid_utf8(link)) {
             ++not_utf8;
         } else {
             taken.links.push_back(std::move(link));

@@ -1,8 +1,12 @@
-// The link-opening facility's page script (page world, top frame, document start): a click
-// that would open a link in a new window hands the link to the shell instead.
-(() => {
+// The link-opening facility's page script (page world, top frame, document start). It is
+// applied to the protocols it handles (the program's table of schemes). A click that would
+// open a link in a new window (target "_blank", or Control or Shift held) becomes the page's
+// request for a new window, which the shell decides on as on any other: the external opener
+// hands web addresses to the browser and mail and phone links to their handlers, with the
+// checks that road has. Links of the portal's own host in the window are left alone; links of
+// other hosts were already sent this way by the page bootstrap script.
+(protocols) => {
   "use strict";
-  const opened = ["http:", "https:", "mailto:", "tel:"];
   // An anchor's href and target are strings in HTML and animated strings in SVG.
   const text = (value) => {
     if (typeof value === "string") {
@@ -12,6 +16,7 @@
       ? value.baseVal
       : "";
   };
+  const open = window.open;
 
   window.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) {
@@ -35,13 +40,12 @@
     } catch {
       return;
     }
-    if (!opened.includes(url.protocol)) {
+    if (!protocols.includes(url.protocol)) {
       return;
     }
     event.preventDefault();
-    const invoke = window.__KELUNA_INVOKE__;
-    if (typeof invoke === "function") {
-      invoke("links.open_url", { url: url.href }).catch(() => {});
-    }
+    // The page's own window.open may have been replaced; the one taken at document start is
+    // the engine's.
+    open.call(window, url.href, "_blank", "noopener");
   }, false);
-})();
+}

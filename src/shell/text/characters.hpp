@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "url/utf8.hpp"
+#include "url/unicode.hpp"
 
 namespace keluna::shell::text {
 
 // Length of the well-formed UTF-8 sequence at the start of `text`; 0 for an ill-formed one.
 [[nodiscard]] inline std::size_t character_length(std::string_view text) {
-    std::size_t bad = 0;
-    return url::detail::utf8_sequence(text, 0, bad);
+    return url::utf8_character_length(text);
 }
 
 // Whether one well-formed character is a control: C0, DEL, or C1 (U+0080 to U+009F, the

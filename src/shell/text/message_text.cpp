@@ -31,8 +31,14 @@ std::string cut_for_message(std::string_view text) {
     return out;
 }
 
-std::string url_for_message(const url::Url& target) {
+std::string url_for_message(const url::Url& target, UrlShape shape) {
     std::string text(target.scheme());
+    if (shape == UrlShape::scheme_host_path) {
+        text += "://";
+        text += target.host().value_or("");
+        text += target.pathname();
+        return cut_for_message(text);
+    }
     text += ':';
     if (const auto host = target.host()) {
         text += "//";

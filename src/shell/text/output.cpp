@@ -2,13 +2,17 @@
 
 namespace keluna::shell::text {
 
+void write_text(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 void write_line(std::FILE* stream, std::string_view text) {
     std::string line;
     line.reserve(text.size() + 1);
     line.append(text);
     line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    write_text(stream, line);
 }
 
 void write_lines(std::FILE* stream, const std::vector<std::string>& lines) {

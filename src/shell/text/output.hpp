@@ -17,6 +17,9 @@ namespace keluna::shell::text {
 
 inline constexpr std::string_view kProgramPrefix = "keluna: ";
 
+// Text that brings its own line ends (the answer to --help), in one write.
+void write_text(std::FILE* stream, std::string_view text);
+
 // A message about outside input, as it stands.
 void write_line(std::FILE* stream, std::string_view text);
 void write_lines(std::FILE* stream, const std::vector<std::string>& lines);

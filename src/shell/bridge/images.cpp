@@ -1,0 +1,208 @@
+#include "shell/bridge/images.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge/paths.hpp"
+#include "shell/bridge/server.hpp"
+#include "shell/system/read_file.hpp"
+#include "shell/text/base64.hpp"
+
+namespace keluna::shell::bridge::images {
+namespace {
+
+using Json = nlohmann::json;
+
+Error too_many_bytes(std::string_view key, std::size_t max_bytes) {
+    return Error{"argument \"" + std::string(key) + "\" holds more than " +
+                 std::to_string(max_bytes) + " bytes"};
+}
+
+// Binary data as a page sends it: base64 text (also as a data: URL, as canvas.toDataURL()
+// gives it) or an array of whole numbers from 0 to 255. At most `max_bytes`, checked before
+// anything is decoded.
+Result<std::vector<std::uint8_t>> bytes_argument(const Arguments& args, std::string_view key,
+                                                 std::size_t max_bytes) {
+    const Error wrong_type{"argument \"" + std::string(key) +
+                           "\" must be base64 text or an array of numbers from 0 to 255"};
+    const Json* value = args.find(key);
+    if (value == nullptr) {
+        return Error{"argument \"" + std::string(key) + "\" is missing"};
+    }
+    if (value->is_string()) {
+        std::string_view text = *value->get_ptr<const std::string*>();
+        if (text.starts_with("data:")) {
+            const std::size_t comma = text.find(',');
+            if (comma == std::string_view::npos || !text.substr(0, comma).ends_with(";base64")) {
+                return Error{"argument \"" + std::string(key) +
+                             "\" is a data: URL without base64 data"};
+            }
+            text.remove_prefix(comma + 1);
+        }
+        if (text.size() / 4 * 3 > max_bytes + 2) {
+            return too_many_bytes(key, max_bytes);
+        }
+        auto bytes = text::decode_base64(text);
+        if (!bytes) {
+            return wrong_type;
+        }
+        if (bytes->size() > max_bytes) {
+            return too_many_bytes(key, max_bytes);
+        }
+        return std::move(*bytes);
+    }
+    if (!value->is_array()) {
+        return wrong_type;
+    }
+    if (value->size() > max_bytes) {
+        return too_many_bytes(key, max_bytes);
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(value->size());
+    for (const Json& byte : *value) {
+        if (!byte.is_number_integer() || byte.get<std::int64_t>() < 0 ||
+            byte.get<std::int64_t>() > 255) {
+            return wrong_type;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(byte.get<std::int64_t>()));
+    }
+    return bytes;
+}
+
+Json size_json(const Image& image) {
+    return Json{{"width", image.width}, {"height", image.height}};
+}
+
+// The answer for a new image: {id, width, height}.
+Result<Json> added(Call& call, Image image) {
+    Json answer = size_json(image);
+    auto id = call.services.resources.add_image(std::move(image));
+    if (!id) {
+        return id.error();
+    }
+    answer["id"] = id.value();
+    return answer;
+}
+
+Result<std::shared_ptr<const Image>> required_image(const Call& call) {
+    auto image = held_image(call.services.resources, call.args, "image");
+    if (image && !image.value()) {
+        return Error{"argument \"image\" is missing"};
+    }
+    return image;
+}
+
+}  // namespace
+
+Status check_size(std::uint64_t width, std::uint64_t height) {
+    if (width == 0 || height == 0) {
+        return Error{"an image has at least one pixel each way"};
+    }
+    if (width > kMaxSide || height > kMaxSide) {
+        return Error{"an image has at most " + std::to_string(kMaxSide) + " pixels each way"};
+    }
+    if (width * height > kMaxPixels) {
+        return Error{"an image has at most " + std::to_string(kMaxPixels) + " pixels"};
+    }
+    return {};
+}
+
+Result<std::shared_ptr<const Image>> held_image(const PageResources& resources,
+                                                const Arguments& args, std::string_view key) {
+    auto id = args.optional_identifier(key);
+    if (!id) {
+        return id.error();
+    }
+    if (!id.value()) {
+        return std::shared_ptr<const Image>();
+    }
+    auto image = resources.image(*id.value());
+    if (!image) {
+        return Error{"this page holds no image " + std::to_string(*id.value())};
+    }
+    return image;
+}
+
+Result<Json> from_rgba(Call& call) {
+    auto width = call.args.identifier("width");
+    if (!width) {
+        return width.error();
+    }
+    auto height = call.args.identifier("height");
+    if (!height) {
+        return height.error();
+    }
+    if (Status size = check_size(width.value(), height.value()); !size) {
+        return size.error();
+    }
+    const std::size_t expected = width.value() * height.value() * 4;
+    auto rgba = bytes_argument(call.args, "rgba", expected);
+    if (!rgba) {
+        return rgba.error();
+    }
+    if (rgba->size() != expected) {
+        return Error{"argument \"rgba\" must hold width × height × 4 = " +
+                     std::to_string(expected) + " bytes, not " + std::to_string(rgba->size())};
+    }
+    return added(call, Image{static_cast<std::uint32_t>(width.value()),
+                             static_cast<std::uint32_t>(height.value()), std::move(rgba.value())});
+}
+
+Result<Json> from_bytes(Call& call) {
+    auto presenter = call.presenter();
+    if (!presenter) {
+        return presenter.error();
+    }
+    auto data = bytes_argument(call.args, "bytes", kMaxEncodedBytes);
+    if (!data) {
+        return data.error();
+    }
+    auto image = presenter.value()->decode_image(data.value());
+    if (!image) {
+        return image.error();
+    }
+    return added(call, std::move(image.value()));
+}
+
+Result<Json> from_path(Call& call) {
+    auto presenter = call.presenter();
+    if (!presenter) {
+        return presenter.error();
+    }
+    auto path = call.args.string("path");
+    if (!path) {
+        return path.error();
+    }
+    // A relative path would be read from the shell's working folder, which pages do not know.
+    if (!paths::is_absolute(path.value())) {
+        return Error{"argument \"path\" must be an absolute path (paths.resolve makes one)"};
+    }
+    auto data = system::read_regular_file(path.value(), kMaxEncodedBytes);
+    if (!data) {
+        return data.error();
+    }
+    auto image = presenter.value()->decode_image(data.value());
+    if (!image) {
+        return Error{"\"" + path.value() + "\": " + image.error().message};
+    }
+    return added(call, std::move(image.value()));
+}
+
+Result<Json> rgba(Call& call) {
+    auto image = required_image(call);
+    if (!image) {
+        return image.error();
+    }
+    Json answer = size_json(*image.value());
+    answer["rgba"] = text::encode_base64(image.value()->rgba);
+    return answer;
+}
+
+Result<Json> size(Call& call) {
+    auto image = required_image(call);
+    if (!image) {
+        return image.error();
+    }
+    return size_json(*image.value());
+}
+
+}  // namespace keluna::shell::bridge::images

@@ -1,0 +1,128 @@
+#include "shell/features/download_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace keluna::shell::features {
+
+std::uint64_t DownloadList::started(std::string name) {
+    const std::uint64_t id = next_id_++;
+    DownloadEntry entry;
+    entry.id = id;
+    entry.name = std::move(name);
+    entries_.insert(entries_.begin(), std::move(entry));
+    ++count_;
+    if (entries_.size() > kLimit) {
+        // The oldest finished entry leaves; a running one stays, as its notice would.
+        const auto oldest_finished = std::find_if(
+            entries_.rbegin(), entries_.rend(),
+            [](const DownloadEntry& e) { return e.state != DownloadState::in_progress; });
+        if (oldest_finished != entries_.rend()) {
+            entries_.erase(std::next(oldest_finished).base());
+        }
+    }
+    return id;
+}
+
+DownloadEntry* DownloadList::find(std::uint64_t id) {
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [id](const DownloadEntry& e) { return e.id == id; });
+    if (it == entries_.end() || it->state != DownloadState::in_progress) {
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool DownloadList::progressed(std::uint64_t id, double fraction) {
+    DownloadEntry* entry = find(id);
+    if (entry == nullptr || std::isnan(fraction)) {
+        return false;
+    }
+    entry->fraction = std::clamp(fraction, 0.0, 1.0);
+    return true;
+}
+
+bool DownloadList::saved(std::uint64_t id, std::string name, std::string path,
+                         Clock::time_point now) {
+    DownloadEntry* entry = find(id);
+    if (entry == nullptr) {
+        return false;
+    }
+    entry->state = DownloadState::saved;
+    entry->name = std::move(name);
+    entry->path = std::move(path);
+    entry->fraction = 1.0;
+    entry->finished_at = now;
+    return true;
+}
+
+bool DownloadList::failed(std::uint64_t id, Clock::time_point now) {
+    DownloadEntry* entry = find(id);
+    if (entry == nullptr) {
+        return false;
+    }
+    entry->state = DownloadState::failed;
+    entry->finished_at = now;
+    return true;
+}
+
+const DownloadEntry* DownloadList::latest() const {
+    return entries_.empty() ? nullptr : &entries_.front();
+}
+
+std::size_t DownloadList::in_progress() const {
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(),
+        [](const DownloadEntry& e) { return e.state == DownloadState::in_progress; }));
+}
+
+std::optional<DownloadList::Clock::time_point> DownloadList::uncovers_at() const {
+    if (entries_.empty() || in_progress() > 0) {
+        return std::nullopt;
+    }
+    const auto last = std::max_element(entries_.begin(), entries_.end(),
+                                       [](const DownloadEntry& a, const DownloadEntry& b) {
+                                           return a.finished_at < b.finished_at;
+                                       });
+    return last->finished_at + kCoversPageFor;
+}
+
+bool DownloadList::covers_page(Clock::time_point now) const {
+    if (in_progress() > 0) {
+        return true;
+    }
+    const auto until = uncovers_at();
+    return until && now < *until;
+}
+
+std::optional<std::string> DownloadList::saved_file(std::uint64_t id) const {
+    for (const auto& entry : entries_) {
+        if (entry.id == id && entry.state == DownloadState::saved) {
+            return entry.path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string download_summary(const DownloadEntry& entry) {
+    const std::string quoted = "\u201C" + entry.name + "\u201D";
+    switch (entry.state) {
+        case DownloadState::in_progress:
+            if (entry.fraction) {
+                const int percent = static_cast<int>(std::floor(*entry.fraction * 100));
+                return "Downloading " + quoted + " (" + std::to_string(percent) + "%)";
+            }
+            return "Downloading " + quoted;
+        case DownloadState::saved:
+            return "Saved " + quoted;
+        case DownloadState::failed:
+            return "Could not download " + quoted;
+    }
+    return quoted;
+}
+
+std::string download_count_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " download" : " downloads");
+}
+
+}  // namespace keluna::shell::features

@@ -1,0 +1,114 @@
+// The script bridge between pages and the shell.
+//
+// Two scripts run at document start in the top frame of the window's web view, and only
+// there: the bridge's own script, in a script world of its own, and the page's entry point,
+// in the page's world. Only the bridge's world has the message handler, so a page reaches the
+// shell solely through the entry point, and a frame inside the page (which gets neither
+// script, and cannot reach a cross-origin top document) not at all.
+//
+// Whether a request is allowed is judged on the URL that WebKit gives for the web view, never
+// on what the page says. While a load that the shell started is under way, that URL already
+// names the next document although the old one still runs, so a request is also refused when
+// the location that the bridge's own world saw in the sending document is of another origin.
+#include "shell/gtk/bridge/page_bridge.hpp"
+
+#include "shell/bridge/page_scripts.hpp"
+#include "shell/bridge/server.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/presenter.hpp"
+#include "shell/gtk/features/page_menus.hpp"
+#include "shell/gtk/guard.hpp"
+#include "shell/gtk/page_scripts.hpp"
+#include "shell/gtk/window.hpp"
+#include "shell/text/output.hpp"
+
+namespace keluna::shell::gtk {
+
+PageBridge::PageBridge(ShellApp& app, const std::string& label, WebKitUserContentManager* content)
+    // A world of the view's own: nothing of it is shared with another window's pages.
+    : app_(app), world_("keluna-bridge-" + label + "-" + std::to_string(app.next_bridge_world())) {
+    const std::string signal =
+        std::string("script-message-with-reply-received::") + bridge::kBridgeHandlerName;
+    connections_.connect(content, signal.c_str(), G_CALLBACK(&PageBridge::on_message), this);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+            content, bridge::kBridgeHandlerName, world_.c_str())) {
+        text::write_shell_line("the script bridge's message handler could not be registered");
+    }
+    add_page_script(content, std::string(bridge::bridge_world_script()), true, world_.c_str());
+    add_page_script(content, bridge::page_entry_script(), true, nullptr);
+}
+
+PageBridge::~PageBridge() {
+    connections_.disconnect_all();
+    drop_resources();
+}
+
+void PageBridge::attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) {
+    window_ = std::move(window);
+    // What a page made (listeners, images, menus, tray icons) ends with its document, and with
+    // its web process.
+    connections_.connect(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), this);
+    connections_.connect(view, "web-process-terminated",
+                         G_CALLBACK(&PageBridge::on_web_process_terminated), this);
+}
+
+void PageBridge::drop_resources() {
+    resources_.clear(app_.events());
+    // A pop-up of the page's that still shows offers what is gone.
+    if (auto window = window_.lock()) {
+        window->page_menus().close_popup();
+    }
+}
+
+Result<std::string> PageBridge::serve(JSCValue* value) {
+    auto window = window_.lock();
+    if (!window) {
+        return Error{"the window has been closed"};
+    }
+    if (!jsc_value_is_string(value)) {
+        return Error{"the shell could not read the request: it is not text"};
+    }
+    g_autofree char* text = jsc_value_to_string(value);
+    // The document's URL as WebKit knows it for the view: what the permission is judged on.
+    const char* uri = webkit_web_view_get_uri(window->view());
+    const bridge::EngineSender sender{uri != nullptr ? uri : "", window->label(), window->label()};
+    GtkEngine engine(app_, window, world_);
+    WindowPresenter presenter(app_, window);
+    bridge::Services services{app_.settings(), app_.package_info(), app_.events(), resources_,
+                              engine,          &presenter};
+    return bridge::answer(services, sender, text != nullptr ? text : "");
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self) {
+    // Whatever escapes serving still ends as a rejection, so that the page's promise settles.
+    const Result<std::string> answer =
+        guarded("serving a bridge request",
+                Result<std::string>(Error{"the shell failed to serve the request"}),
+                [&] { return static_cast<PageBridge*>(self)->serve(value); });
+    guarded("answering a bridge request", [&] {
+        if (!answer) {
+            webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
+            return;
+        }
+        g_autoptr(JSCValue) text =
+            jsc_value_new_string(jsc_value_get_context(value), answer.value().c_str());
+        webkit_script_message_reply_return_value(reply, text);
+    });
+    return TRUE;
+}
+
+void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) {
+        return;
+    }
+    guarded("ending what a page made", [&] { static_cast<PageBridge*>(self)->drop_resources(); });
+}
+
+void PageBridge::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                           gpointer self) {
+    guarded("ending what a page made", [&] { static_cast<PageBridge*>(self)->drop_resources(); });
+}
+
+}  // namespace keluna::shell::gtk

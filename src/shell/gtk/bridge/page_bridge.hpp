@@ -1,0 +1,48 @@
+// The script bridge of one window's web view: its script in an isolated world for the main
+// frame, the message handler that answers its requests, and what its pages made through it
+// (listeners, images, menus, tray icons), which ends with their document.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/bridge/resources.hpp"
+#include "shell/gtk/signal.hpp"
+#include "shell/result.hpp"
+
+namespace keluna::shell::gtk {
+
+class ShellApp;
+class ShellWindow;
+
+class PageBridge {
+public:
+    // Registers the handler and adds the scripts to `content`, before the web view exists.
+    PageBridge(ShellApp& app, const std::string& label, WebKitUserContentManager* content);
+    ~PageBridge();
+    PageBridge(const PageBridge&) = delete;
+    PageBridge& operator=(const PageBridge&) = delete;
+
+    // The window and its web view, once built: requests are served for it from then on.
+    void attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view);
+
+private:
+    Result<std::string> serve(JSCValue* value);
+    void drop_resources();
+
+    static gboolean on_message(WebKitUserContentManager* content, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
+
+    ShellApp& app_;  // outlives its windows
+    std::string world_;
+    std::weak_ptr<ShellWindow> window_;
+    bridge::PageResources resources_;
+    Connections connections_;
+};
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,47 @@
+#include "shell/gtk/bridge/presenter.hpp"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/features/page_menus.hpp"
+#include "shell/gtk/images.hpp"
+#include "shell/gtk/menu.hpp"
+#include "shell/gtk/tray/status_notifier.hpp"
+#include "shell/gtk/window.hpp"
+
+namespace keluna::shell::gtk {
+
+Result<bridge::Image> WindowPresenter::decode_image(std::span<const std::uint8_t> data) {
+    return gtk::decode_image(data);
+}
+
+Status WindowPresenter::popup_menu(const bridge::MenuView& menu, std::optional<bridge::Point> at,
+                                   bridge::MenuChoice chosen) {
+    return window_->page_menus().popup(menu, at, std::move(chosen));
+}
+
+Result<std::unique_ptr<bridge::MenuBarControl>> WindowPresenter::take_menu_bar(
+    bridge::MenuChoice chosen) {
+    return window_->page_menus().take_menu_bar(std::move(chosen));
+}
+
+Result<std::unique_ptr<bridge::TrayPublication>> WindowPresenter::publish_tray(
+    const bridge::TrayView& view, bridge::TrayCallbacks callbacks) {
+    tray::ItemSetup setup{
+        // The form of name that panels and watchers expect of an item's own name.
+        "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
+            std::to_string(app_.next_tray_number()),
+        app_.settings().identifier,
+        // The shell's own items of the icon's menu act on the window of the page that made it.
+        [window = std::weak_ptr<ShellWindow>(window_)](bridge::menus::StandardRole role) {
+            if (auto live = window.lock()) {
+                run_standard_action(GTK_WIDGET(live->gtk_window()), role);
+            }
+        }};
+    return std::unique_ptr<bridge::TrayPublication>(
+        std::make_unique<tray::StatusNotifierItem>(view, std::move(callbacks), std::move(setup)));
+}
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,33 @@
+// What the window does for a page's images, menus and tray icons, for one bridge request from
+// its page: decoding with GdkPixbuf, the window's pop-ups and menu bar (features/page_menus),
+// and tray icons on the session bus (tray/).
+#pragma once
+
+#include <memory>
+
+#include "shell/bridge/presenter.hpp"
+
+namespace keluna::shell::gtk {
+
+class ShellApp;
+class ShellWindow;
+
+class WindowPresenter final : public bridge::Presenter {
+public:
+    WindowPresenter(ShellApp& app, std::shared_ptr<ShellWindow> window)
+        : app_(app), window_(std::move(window)) {}
+
+    Result<bridge::Image> decode_image(std::span<const std::uint8_t> data) override;
+    Status popup_menu(const bridge::MenuView& menu, std::optional<bridge::Point> at,
+                      bridge::MenuChoice chosen) override;
+    Result<std::unique_ptr<bridge::MenuBarControl>> take_menu_bar(
+        bridge::MenuChoice chosen) override;
+    Result<std::unique_ptr<bridge::TrayPublication>> publish_tray(
+        const bridge::TrayView& view, bridge::TrayCallbacks callbacks) override;
+
+private:
+    ShellApp& app_;
+    std::shared_ptr<ShellWindow> window_;
+};
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,287 @@
+#include "shell/gtk/features/navigation_facts.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/gtk/guard.hpp"
+#include "url/url.hpp"
+
+namespace keluna::shell::gtk {
+namespace {
+
+// How long a decision that may start a load, or a load the shell announced, waits for the load
+// to start; the engine starts it within milliseconds.
+constexpr auto kStartWindow = std::chrono::seconds(10);
+// Navigations decided while the main frame's load has not yet started: a page with many frames
+// decides many at once.
+constexpr std::size_t kMostRemembered = 64;
+
+std::string origin_of(std::string_view uri) {
+    auto parsed = url::parse(uri);
+    return parsed ? parsed->origin() : std::string("null");
+}
+
+std::string origin_of(const char* uri) {
+    return origin_of(std::string_view(uri != nullptr ? uri : ""));
+}
+
+const char* header(WebKitURIRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    return headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+}
+
+// The engine's word that the page that started a main-frame load and every address the load
+// has gone through share one origin.
+bool one_origin_all_the_way(WebKitURIRequest* request) {
+    const char* site = header(request, "Sec-Fetch-Site");
+    return site != nullptr && std::string_view(site) == "same-origin";
+}
+
+// Of several starts of the same address, the one least to be trusted: the engine does not say
+// which of them became the main frame's load.
+void merge_starter(NavigationFacts::Load& load, LoadStarter started_by,
+                   const std::string& starter_origin, bool first) {
+    auto rank = [](LoadStarter starter) {
+        switch (starter) {
+            case LoadStarter::user:
+            case LoadStarter::program:
+                return 0;
+            case LoadStarter::page:
+                return 1;
+            case LoadStarter::unknown:
+                break;
+        }
+        return 2;
+    };
+    if (first || rank(started_by) > rank(load.started_by)) {
+        load.started_by = started_by;
+        load.starter_origin = starter_origin;
+    } else if (started_by == LoadStarter::page && load.started_by == LoadStarter::page &&
+               starter_origin != load.starter_origin) {
+        load.started_by = LoadStarter::unknown;
+        load.starter_origin.clear();
+    }
+}
+
+}  // namespace
+
+NavigationFacts::NavigationFacts(WebKitWebView* view) : view_(view) {
+    connections_.connect(view_, "notify::uri", G_CALLBACK(uri_changed), this);
+    connections_.connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+    connections_.connect(view_, "load-failed", G_CALLBACK(load_failed), this);
+}
+
+NavigationFacts::~NavigationFacts() = default;
+
+void NavigationFacts::expect_program_load(std::string_view uri) {
+    const auto now = Clock::now();
+    forget_old(now);
+    expected_.push_back({std::string(uri), LoadStarter::program, {}, now});
+}
+
+void NavigationFacts::expect_user_load(std::string_view uri, std::string_view page_origin) {
+    const auto now = Clock::now();
+    forget_old(now);
+    expected_.push_back({std::string(uri), LoadStarter::user, std::string(page_origin), now});
+}
+
+void NavigationFacts::forget_old(Clock::time_point now) {
+    for (auto* list : {&recent_starts_, &expected_}) {
+        while (!list->empty() &&
+               (now - list->front().when > kStartWindow || list->size() > kMostRemembered)) {
+            list->pop_front();
+        }
+    }
+}
+
+NavigationFacts::Facts NavigationFacts::facts_of(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    const std::string target = uri != nullptr ? uri : "";
+    const auto now = Clock::now();
+    forget_old(now);
+    if (webkit_navigation_action_is_redirect(action)) {
+        Facts facts;
+        facts.frame = frame_of_redirect(action, target);
+        if (facts.frame == NavigationFrame::main) {
+            if (main_start_unknown_) {
+                know_start_from_redirect(action, target);
+            }
+            facts.started_by = main_load_.started_by;
+            facts.starter_origin = main_load_.starter_origin;
+        }
+        return facts;
+    }
+    return facts_of_start(action, target.c_str(), now);
+}
+
+NavigationFacts::Facts NavigationFacts::facts_of_start(WebKitNavigationAction* action,
+                                                       const char* uri, Clock::time_point now) {
+    Facts facts;
+    const char* referrer = header(webkit_navigation_action_get_request(action), "Referer");
+    const auto expected = std::ranges::find(expected_, std::string_view(uri), &Started::uri);
+    if (expected != expected_.end() && !webkit_navigation_action_is_user_gesture(action)) {
+        // The shell's own load sends no Referer: who it is for was told beforehand.
+        facts.started_by = expected->started_by;
+        facts.starter_origin = expected->starter_origin;
+        expected_.erase(expected);
+    } else {
+        if (webkit_navigation_action_is_user_gesture(action)) {
+            facts.started_by = LoadStarter::user;
+        } else if (referrer != nullptr) {
+            // The engine writes the Referer from the document that started the navigation; a
+            // page can only withhold it or shorten it to its origin, never name another origin.
+            facts.started_by = LoadStarter::page;
+        }
+        if (referrer != nullptr) {
+            facts.starter_origin = origin_of(referrer);
+        }
+    }
+    recent_starts_.push_back({uri, facts.started_by, facts.starter_origin, now});
+    return facts;
+}
+
+bool NavigationFacts::take_starts_of(std::string_view address) {
+    bool first = true;
+    for (auto it = recent_starts_.begin(); it != recent_starts_.end();) {
+        if (it->uri == address) {
+            merge_starter(main_load_, it->started_by, it->starter_origin, first);
+            first = false;
+            it = recent_starts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!first) {
+        main_load_.origins.push_back(origin_of(address));
+    }
+    return !first;
+}
+
+void NavigationFacts::know_start_from_redirect(WebKitNavigationAction* action,
+                                               std::string_view target) {
+    main_start_unknown_ = false;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* referrer = header(request, "Referer");
+    if (webkit_navigation_action_is_user_gesture(action)) {
+        main_load_.started_by = LoadStarter::user;
+    } else if (referrer != nullptr) {
+        main_load_.started_by = LoadStarter::page;
+    }
+    const bool one_origin = one_origin_all_the_way(request);
+    if (referrer != nullptr) {
+        main_load_.starter_origin = origin_of(referrer);
+    } else if (one_origin) {
+        main_load_.starter_origin = origin_of(target);
+    }
+    // The first address never showed; it shares the target's origin only on the engine's word.
+    main_load_.origins.push_back(one_origin ? origin_of(target) : std::string("null"));
+}
+
+void NavigationFacts::note_main_response(WebKitURIRequest* request) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (main_start_unknown_) {
+        // No redirect: the answer's address is the one the load started with.
+        main_start_unknown_ = false;
+        forget_old(Clock::now());
+        if (!take_starts_of(uri != nullptr ? uri : "")) {
+            main_load_.origins.push_back(origin_of(uri));
+        }
+    }
+    // A page that withholds its Referer still has an origin, which the engine vouches for when
+    // it is the answer's.
+    if (main_load_.starter_origin.empty() && one_origin_all_the_way(request)) {
+        main_load_.starter_origin = origin_of(uri);
+    }
+}
+
+NavigationFrame NavigationFacts::frame_of_redirect(WebKitNavigationAction* action,
+                                                   std::string_view uri) {
+    // An http(s) redirect keeps the first request's headers, the engine's Sec-Fetch-Dest among
+    // them: which kind of frame asked.
+    if (const char* destination =
+            header(webkit_navigation_action_get_request(action), "Sec-Fetch-Dest")) {
+        return std::string_view(destination) == "document" ? NavigationFrame::main
+                                                           : NavigationFrame::sub;
+    }
+    // No main-frame load under way: the redirect is a frame's.
+    if (!main_provisional_) {
+        return NavigationFrame::sub;
+    }
+    // The main frame's redirect (to tel:, say, whose request has no headers) announces its
+    // target as the view's address before it is decided; a frame's never does. The claim is
+    // used up, so that a frame redirected to the same address at the same moment does not
+    // count twice.
+    if (announced_unclaimed_ && announced_ == uri) {
+        announced_unclaimed_ = false;
+        return NavigationFrame::main;
+    }
+    return NavigationFrame::unknown;
+}
+
+void NavigationFacts::on_uri_changed() {
+    const char* uri = webkit_web_view_get_uri(view_);
+    announced_ = uri != nullptr ? uri : "";
+    // Only a change while the main frame's load is under way, away from the address it has
+    // reached so far, can be a redirect's announcement.
+    announced_unclaimed_ = main_provisional_ && announced_ != main_address_;
+}
+
+void NavigationFacts::on_load_changed(WebKitLoadEvent event) {
+    const char* uri = webkit_web_view_get_uri(view_);
+    const std::string address = uri != nullptr ? uri : "";
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: {
+            main_provisional_ = true;
+            announced_unclaimed_ = false;
+            main_address_ = address;
+            main_load_ = Load{};
+            // The shell's own loads show their address at once; a page's or a click's is known
+            // later (know_start_from_redirect, note_main_response).
+            main_start_unknown_ = !take_starts_of(address);
+            break;
+        }
+        case WEBKIT_LOAD_REDIRECTED:
+            announced_unclaimed_ = false;
+            main_address_ = address;
+            if (std::exchange(main_start_unknown_, false)) {
+                // Redirected before any decision made the start known: its first address is
+                // not known either.
+                main_load_.origins.push_back("null");
+            }
+            main_load_.origins.push_back(origin_of(uri));
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+        case WEBKIT_LOAD_FINISHED:
+            main_provisional_ = false;
+            announced_unclaimed_ = false;
+            if (std::exchange(main_start_unknown_, false) && main_load_.origins.empty()) {
+                // Shown without an answer of a server (about:blank, say): by no one known.
+                main_load_.origins.push_back(origin_of(uri));
+            }
+            break;
+    }
+}
+
+void NavigationFacts::uri_changed(WebKitWebView*, GParamSpec*, gpointer self) {
+    guarded("following the page's address",
+            [&] { static_cast<NavigationFacts*>(self)->on_uri_changed(); });
+}
+
+void NavigationFacts::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    guarded("following the page's load",
+            [&] { static_cast<NavigationFacts*>(self)->on_load_changed(event); });
+}
+
+gboolean NavigationFacts::load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                      gpointer self) {
+    guarded("following the page's load", [&] {
+        auto* facts = static_cast<NavigationFacts*>(self);
+        facts->main_provisional_ = false;
+        facts->announced_unclaimed_ = false;
+        facts->main_start_unknown_ = false;
+    });
+    return FALSE;
+}
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,95 @@
+// The page's notifications on the desktop: the web view's notifications go to the desktop's
+// notification service (org.freedesktop.Notifications on the session bus) with the
+// application's name and icon and bounded text; a tag replaces, the page's close() removes, a
+// click raises the window and reaches the page's onclick, a close on the desktop closes the
+// page's notification. Without a service the page's notification gets its "error" event, with
+// one line on standard error.
+//
+// The shell calls the service itself rather than leaving it to the engine, which passes the
+// page's text on uncut and gives up for good after its first failed call.
+#pragma once
+
+#include <gio/gio.h>
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/features/notifications.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/signal.hpp"
+
+namespace keluna::shell::gtk {
+
+struct WindowParts;
+class SitePermissionStore;
+
+class Notifications {
+public:
+    Notifications(WindowParts& parts, SitePermissionStore& store);
+    ~Notifications();
+    Notifications(const Notifications&) = delete;
+    Notifications& operator=(const Notifications&) = delete;
+
+private:
+    struct Shown {
+        GObjectPtr<WebKitNotification> notification;
+        Connections connections;
+    };
+    enum class Service { unknown, asking, known };
+
+    void show(WebKitNotification* notification);
+    void notify(std::uint64_t page_id, std::uint32_t replaces_id);
+    void close_on_desktop(std::uint32_t desktop_id);
+    // The page's notification could not be shown: "error" in the page, and it is let go.
+    // `why` is told on standard error unless a failure was told since the last success.
+    void fail(std::uint64_t page_id, const std::optional<std::string>& why);
+    // Lets go of a page notification, closing it in the page (which then hears "close").
+    void close_in_page(std::uint64_t page_id);
+    void closed_by_page(std::uint64_t page_id);
+    void end_page_closes();
+    void raise_window(std::uint32_t desktop_id);
+    GDBusConnection* bus();
+
+    static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                         gpointer self);
+    static void on_closed(WebKitNotification* notification, gpointer self);
+    static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer self);
+    static void on_notified(GObject* bus, GAsyncResult* result, gpointer call);
+    static void on_signal(GDBusConnection* bus, const char* sender, const char* path,
+                          const char* interface, const char* signal, GVariant* parameters,
+                          gpointer self);
+    static gboolean on_page_closes(gpointer self);
+
+    GtkWindow* window_;    // the window's, which outlives its features
+    WebKitWebView* view_;  // likewise
+    SitePermissionStore& store_;
+    std::string product_name_;
+    std::string application_id_;
+    features::NotificationTracker tracker_;
+    std::map<std::uint64_t, Shown> shown_;  // by the engine's id
+    // Waiting for the service's capabilities, which say how to write the body: page ids with
+    // the desktop id each replaces.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> waiting_;
+    Service service_ = Service::unknown;
+    bool body_markup_ = false;
+    bool failure_told_ = false;  // one line for a run of failures, not one per notification
+    // The page's closes, carried out once the engine's show of a replacement with the same tag
+    // (which closes the one it replaces first) has had its chance to take over its desktop id.
+    std::vector<std::uint64_t> page_closes_;
+    guint page_closes_source_ = 0;
+    // The token the service gave with a click (ActivationToken), for the window to take the
+    // focus where the compositor asks for one: the desktop id and the token.
+    std::optional<std::pair<std::uint32_t, std::string>> activation_token_;
+    GObjectPtr<GDBusConnection> bus_;
+    guint subscription_ = 0;
+    // Cancelled with the feature: a late answer of the service finds nothing to act on.
+    GObjectPtr<GCancellable> cancel_;
+    Connections connections_;
+};
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,116 @@
+#include "shell/gtk/features/zoom.hpp"
+
+#include <glib/gstdio.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "shell/features/zoom.hpp"
+#include "shell/gtk/guard.hpp"
+#include "shell/gtk/window.hpp"
+
+namespace keluna::shell::gtk {
+
+ZoomControl::ZoomControl(WindowParts& parts) : view_(parts.view) {
+    g_autofree char* folder =
+        g_build_filename(g_get_user_state_dir(), parts.settings.identifier.c_str(), nullptr);
+    g_autofree char* path = g_build_filename(folder, "zoom", nullptr);
+    folder_ = folder;
+    path_ = path;
+    // One writer thread, so that the last level chosen is the last one written.
+    writer_ = g_thread_pool_new(&ZoomControl::write, this, 1, FALSE, nullptr);
+    cancel_ = adopt_object(g_cancellable_new());
+    GObjectPtr<GTask> task =
+        adopt_object(g_task_new(nullptr, cancel_.get(), &ZoomControl::on_read, this));
+    g_task_set_task_data(task.get(), g_strdup(path_.c_str()), g_free);
+    g_task_run_in_thread(task.get(), &ZoomControl::read);
+    actions_.emplace(parts.actions,
+                     std::to_array<GActionEntry>({
+                         {"zoom-in", &ZoomControl::on_zoom_in, nullptr, nullptr, nullptr, {}},
+                         {"zoom-out", &ZoomControl::on_zoom_out, nullptr, nullptr, nullptr, {}},
+                         {"zoom-reset", &ZoomControl::on_zoom_reset, nullptr, nullptr, nullptr, {}},
+                     }),
+                     this);
+}
+
+ZoomControl::~ZoomControl() {
+    actions_.reset();
+    g_cancellable_cancel(cancel_.get());
+    // Lets a level still being written reach the file.
+    g_thread_pool_free(writer_, FALSE, TRUE);
+}
+
+void ZoomControl::set(double level) {
+    chosen_ = true;
+    webkit_web_view_set_zoom_level(view_, level);
+    g_thread_pool_push(writer_, new std::string(features::write_zoom_state(level)), nullptr);
+}
+
+double ZoomControl::level() const {
+    return webkit_web_view_get_zoom_level(view_);
+}
+
+// On a worker thread: plain file reading, without GIO's virtual file systems.
+void ZoomControl::read(GTask* task, gpointer, gpointer path, GCancellable*) {
+    char* content = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(static_cast<const char*>(path), &content, &length, nullptr)) {
+        // No file yet (or none readable): the page stays at its size.
+        g_task_return_pointer(task, nullptr, nullptr);
+        return;
+    }
+    g_task_return_pointer(task, new std::string(content, length),
+                          [](gpointer text) { delete static_cast<std::string*>(text); });
+    g_free(content);
+}
+
+void ZoomControl::on_read(GObject*, GAsyncResult* result, gpointer self) {
+    g_autoptr(GError) error = nullptr;
+    std::unique_ptr<std::string> content(
+        static_cast<std::string*>(g_task_propagate_pointer(G_TASK(result), &error)));
+    if (error != nullptr || !content) {
+        // Cancelled (the window is gone, so `self` is too) or nothing to restore.
+        return;
+    }
+    guarded("restoring the zoom level", [&] {
+        auto* zoom = static_cast<ZoomControl*>(self);
+        // A level chosen while the file was read is the newer one.
+        if (!zoom->chosen_) {
+            webkit_web_view_set_zoom_level(zoom->view_, features::read_zoom_state(*content));
+        }
+    });
+}
+
+// On the writer thread.
+void ZoomControl::write(gpointer data, gpointer self) {
+    std::unique_ptr<std::string> content(static_cast<std::string*>(data));
+    auto* zoom = static_cast<ZoomControl*>(self);
+    if (g_mkdir_with_parents(zoom->folder_.c_str(), 0700) != 0) {
+        return;
+    }
+    // Written whole or not at all: a half-written file would read as damaged.
+    g_file_set_contents(zoom->path_.c_str(), content->data(), static_cast<gssize>(content->size()),
+                        nullptr);
+}
+
+void ZoomControl::on_zoom_in(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("zooming in", [&] {
+        auto* zoom = static_cast<ZoomControl*>(self);
+        zoom->set(features::zoom_in(zoom->level()));
+    });
+}
+
+void ZoomControl::on_zoom_out(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("zooming out", [&] {
+        auto* zoom = static_cast<ZoomControl*>(self);
+        zoom->set(features::zoom_out(zoom->level()));
+    });
+}
+
+void ZoomControl::on_zoom_reset(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("resetting the zoom",
+            [&] { static_cast<ZoomControl*>(self)->set(features::kActualSize); });
+}
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,47 @@
+"""The shell as a screen reader meets it: its accessible tree over AT-SPI and its buttons pressed
+through it (accessibility.py, run by Debian's interpreter with the desktop's session bus).
+
+    shell = test.start_shell(page=..., env=screen_reader.ENV)
+    "Allow" in screen_reader.texts(shell)
+    screen_reader.press(shell, "push button", "Allow")
+"""
+
+import json
+import os
+import subprocess
+
+from notifications import SYSTEM_PYTHON
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What a shell needs in its environment to be seen (the harness turns GTK's AT-SPI off).
+ENV = {"GTK_A11Y": "atspi"}
+
+
+def run(shell, command, *args):
+    out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "accessibility.py"), command,
+                          str(shell.proc.pid), *args], env=shell.env, capture_output=True,
+                         text=True, timeout=60)
+    if out.returncode != 0:
+        raise AssertionError(f"accessibility.py {command}: {out.stderr.strip()}")
+    return out.stdout
+
+
+def nodes(node):
+    yield node
+    for child in node.get("children", []):
+        yield from nodes(child)
+
+
+def items(shell):
+    """The role and the name or text of each thing the window shows (hidden widgets are not in
+    the tree)."""
+    return [(n["role"], n.get("text") or n["name"]) for n in nodes(json.loads(run(shell, "tree")))]
+
+
+def texts(shell):
+    return [text for _, text in items(shell)]
+
+
+def press(shell, role, name):
+    if run(shell, "press", role, name).strip() != "ok":
+        raise AssertionError(f"could not press the {role} {name!r}")

@@ -1,0 +1,196 @@
+"""The portal may ask, the person decides: the bar's "Allow" and "Block" pressed as a screen
+reader would (over AT-SPI), the answers remembered across a restart and reset from the
+application menu, another site's frame refused without a bar, the camera (the test build offers
+stand-in devices), and the page's notifications on the desktop's notification service."""
+
+import os
+import time
+import unittest
+
+import screen_reader
+from harness import PORT, ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON, NotificationService
+
+PAGE = "/permissions.html"
+PORTAL_ORIGIN = f"http://127.0.0.1:{PORT}"
+ASKS_NOTIFICATIONS = "KELUNA wants to show notifications"
+ASKS_CAMERA = "KELUNA wants to use your camera"
+
+
+class Permissions(ShellTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.access(SYSTEM_PYTHON, os.X_OK):
+            raise unittest.SkipTest("Debian's python3 is not installed")
+        super().setUpClass()
+
+    def setUp(self):
+        super().setUp()
+        self.state = os.path.join(self.desktop.env["HOME"],
+                                  ".local/state/com.solvanta.keluna.desktop/site-permissions")
+        if os.path.exists(self.state):
+            os.remove(self.state)
+
+    def answer(self, shell, question, button):
+        """Waits for the bar to ask `question`, then presses its `button`."""
+        wait_until(lambda: question in screen_reader.texts(shell), what=f"the bar: {question}")
+        screen_reader.press(shell, "push button", button)
+        wait_until(lambda: question not in screen_reader.texts(shell), what="the bar to go")
+
+    def assert_no_bar(self, shell):
+        shown = screen_reader.texts(shell)
+        self.assertNotIn("Allow", shown)
+        self.assertNotIn("Block", shown)
+
+    def remembered(self):
+        with open(self.state, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(os.stat(self.state).st_mode & 0o777, 0o600)
+        return lines[1:]
+
+    def start(self):
+        shell = self.start_shell(page=PAGE, env=screen_reader.ENV)
+        return shell, self.portal.wait_report("permissions")
+
+    def restart(self, shell):
+        shell.key("ctrl+q")
+        self.assertEqual(shell.wait_exit(), 0)
+        self.portal.reset()
+        return self.start()
+
+    def test_allowed_notifications_reach_the_desktop_and_their_click_comes_back(self):
+        service = NotificationService(self.desktop)
+        self.addCleanup(service.stop)
+        shell, first = self.start()
+        self.assertEqual((first["notification"], first["notifications"]), ("default", "prompt"))
+        shell.key("a")
+        self.answer(shell, ASKS_NOTIFICATIONS, "Allow")
+        self.portal.wait_report("asked", result="granted")
+        self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} notifications allow"])
+
+        shell.key("n")
+        note = service.wait_call("Notify", summary="Booking confirmed")
+        self.assertEqual((note["app_name"], note["app_icon"], note["body"], note["replaces_id"]),
+                         ("KELUNA", "com.solvanta.keluna.desktop", "Room 4 at 10:00", 0))
+        self.assertEqual(note["hints"]["desktop-entry"], "com.solvanta.keluna.desktop")
+        self.assertEqual(note["actions"][0], "default")
+        # A click on the desktop brings the window back and reaches the page's listener.
+        self.desktop.xdotool("windowminimize", "--sync", shell.window())
+        service.click(note["id"])
+        self.portal.wait_report("notification", type="click", title="Booking confirmed")
+        wait_until(lambda: self.desktop.xdotool("getactivewindow", check=False) == shell.window(),
+                   what="the window to be raised")
+
+        # The same tag takes its place; the page's close() removes it.
+        shell.key("r")
+        changed = service.wait_call("Notify", summary="Booking changed")
+        self.assertEqual((changed["replaces_id"], changed["id"]), (note["id"], note["id"]))
+        shell.key("c")
+        service.wait_call("CloseNotification", id=note["id"])
+        self.portal.wait_report("notification", type="close", title="Booking changed")
+
+        # After a restart the page knows it may, from its first load, and is not asked again.
+        shell, again = self.restart(shell)
+        self.assertEqual((again["notification"], again["notifications"]), ("granted", "granted"))
+        shell.key("a")
+        self.portal.wait_report("asked", result="granted")
+        self.assert_no_bar(shell)
+        self.assertEqual(shell.stderr_lines(), [])
+
+    def test_block_is_remembered_until_reset_from_the_menu(self):
+        shell, _ = self.start()
+        shell.key("a")
+        self.answer(shell, ASKS_NOTIFICATIONS, "Block")
+        self.portal.wait_report("asked", result="denied")
+        self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} notifications block"])
+
+        # The engine shows a refusal as "default" until the page asks (so that pages cannot
+        # tell who turned them down); asked, it is refused without a bar.
+        shell, again = self.restart(shell)
+        self.assertEqual((again["notification"], again["notifications"]), ("default", "prompt"))
+        shell.key("a")
+        self.portal.wait_report("asked", result="denied")
+        self.assert_no_bar(shell)
+        self.assertEqual(shell.stderr_lines(),
+                         [f"refusing notifications for {PORTAL_ORIGIN}: it was blocked"])
+
+        # The application menu's second item.
+        shell.key("F10")
+        for key in ("Down", "Return"):
+            time.sleep(0.3)
+            shell.key(key, activate=False)
+        reset = f"Reset Notifications for {PORTAL_ORIGIN}"
+        wait_until(lambda: reset in screen_reader.texts(shell), what="the site permissions")
+        screen_reader.press(shell, "push button", reset)
+        wait_until(lambda: self.remembered() == [], what="the decision to be forgotten")
+        wait_until(lambda: "No answers are remembered." in screen_reader.texts(shell),
+                   what="the emptied list")
+
+        # Pages loaded from then on are asked again.
+        shell, fresh = self.restart(shell)
+        self.assertEqual(fresh["notification"], "default")
+        shell.key("a")
+        self.answer(shell, ASKS_NOTIFICATIONS, "Not now")
+        self.portal.wait_report("asked", result="denied")
+        self.assertFalse(os.path.exists(self.state) and self.remembered())
+
+    def test_a_damaged_file_is_set_aside_and_the_portal_asked_again(self):
+        os.makedirs(os.path.dirname(self.state), exist_ok=True)
+        with open(self.state, "wb") as f:
+            f.write(b"keluna-site-permissions 1\n" + PORTAL_ORIGIN.encode() + b" notifications al")
+        shell, first = self.start()
+        self.assertEqual(first["notification"], "default")
+        self.assertEqual(shell.stderr_lines(), [
+            "keluna: the site permissions file is damaged (line 2: the decision is neither allow "
+            "nor block); every site will be asked again"])
+        shell.key("a")
+        self.answer(shell, ASKS_NOTIFICATIONS, "Allow")
+        self.portal.wait_report("asked", result="granted")
+        self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} notifications allow"])
+
+    def test_another_sites_frame_is_refused_without_a_bar(self):
+        shell, _ = self.start()
+        self.portal.wait_report("load", page="/permission-frame.html")
+        shell.click(self.portal, 760, 320)
+        self.assertEqual(self.portal.wait_report("frame-asked")["result"], "denied")
+        self.assert_no_bar(shell)
+        self.assertFalse(os.path.exists(self.state))
+
+    def test_the_camera_is_asked_for_and_the_answer_remembered(self):
+        shell, first = self.start()
+        self.assertEqual(first["camera"], "prompt")
+        shell.key("v")
+        self.answer(shell, ASKS_CAMERA, "Allow")
+        self.portal.wait_report("camera", result="granted")
+        self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} camera allow"])
+
+        shell, again = self.restart(shell)
+        self.assertEqual(again["camera"], "granted")
+        shell.key("v")
+        self.portal.wait_report("camera", result="granted")
+        self.assert_no_bar(shell)
+
+
+class WithoutNotificationService(ShellTestCase):
+
+    def test_the_page_hears_error_and_standard_error_has_one_line(self):
+        state = os.path.join(self.desktop.env["HOME"],
+                             ".local/state/com.solvanta.keluna.desktop")
+        os.makedirs(state, exist_ok=True)
+        with open(os.path.join(state, "site-permissions"), "w", encoding="utf-8") as f:
+            f.write(f"keluna-site-permissions 1\n{PORTAL_ORIGIN} notifications allow\n")
+        shell = self.start_shell(page=PAGE)
+        self.assertEqual(self.portal.wait_report("permissions")["notification"], "granted")
+        for count in (1, 2):
+            shell.key("n")
+            wait_until(lambda: len(self.portal.find_reports("notification", type="error"))
+                       == count, what=f"error event {count}")
+        self.assertEqual(shell.stderr_lines(), [
+            "could not show the notification \u201cBooking confirmed\u201d: there is no "
+            "notification service on the session bus"])
+        self.assertIsNone(shell.proc.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
