@@ -60,16 +60,16 @@ void StartupMemory::on_frame(GdkFrameClock*, gpointer self) {
 
 gboolean StartupMemory::on_check(gpointer self) {
     auto* memory = static_cast<StartupMemory*>(self);
-    const gboolean again = guarded("releasing start-up memory", FALSE, [&] {
+    const bool again = guarded("releasing start-up memory", false, [&] {
         const gint64 now = g_get_monotonic_time();
         if (now - memory->last_frame_ < kQuietMicroseconds &&
             now - memory->loaded_ < kLatestMicroseconds) {
-            return TRUE;
+            return true;
         }
         malloc_trim(0);
         startup_step("start-up memory released");
         memory->connections_.disconnect_all();
-        return FALSE;
+        return false;
     });
     if (!again) {
         // The source ends by this answer: it must not be removed again.

@@ -1,6 +1,7 @@
-#include "shell/gtk/startup_trace.hpp"
+#include "shell/gtk/first_page_trace.hpp"
 
 #include "shell/gtk/guard.hpp"
+#include "shell/gtk/startup_trace.hpp"
 
 namespace keluna::shell::gtk {
 
