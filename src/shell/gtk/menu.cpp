@@ -28,18 +28,20 @@ constexpr UnlistedKeys kUnlistedKeys[] = {
 };
 
 // Items of the shell's own beside the standard ones, each a section of its own: where a desktop
-// user looks for it, and without a key, so that no key a page may give its own items is taken.
-// Pages cannot have them in their menus: they are the person's, not the page's.
+// user looks for it. Pages cannot have them in their menus: they are the person's, not the
+// page's. Only the browsers' usual key for the downloads is taken; no other key a page may give
+// its own items.
 struct ShellItem {
     std::string_view menu;  // as in the standard table
     int before_section;     // the standard section it goes before; -1 for the menu's end
     const char* label;
     const char* action;
+    std::array<const char*, 2> keys;
 };
 
 constexpr ShellItem kShellItems[] = {
-    {"", 1, "Site Permissions\u2026", "app.site-permissions"},  // between About and Quit
-    {"View", -1, "Show Downloads", "win.show-downloads"},
+    {"", 1, "Site Permissions\u2026", "app.site-permissions", {nullptr}},  // after About
+    {"View", -1, "Show Downloads", "win.show-downloads", {"<Primary><Shift>y", nullptr}},
 };
 
 // GTK's accelerators of every key of the item, in its table's order.
@@ -88,7 +90,12 @@ GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& produ
             if (item.menu == title && item.before_section == before_section) {
                 close_section();
                 section = adopt_object(g_menu_new());
-                g_menu_append(section.get(), label_text(item.label).c_str(), item.action);
+                GObjectPtr<GMenuItem> entry =
+                    adopt_object(g_menu_item_new(label_text(item.label).c_str(), item.action));
+                if (item.keys[0] != nullptr) {
+                    g_menu_item_set_attribute(entry.get(), "accel", "s", item.keys[0]);
+                }
+                g_menu_append_item(section.get(), entry.get());
                 close_section();
             }
         }
@@ -220,6 +227,11 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
     }
     for (const UnlistedKeys& unlisted : kUnlistedKeys) {
         gtk_application_set_accels_for_action(application, unlisted.action, unlisted.keys.data());
+    }
+    for (const ShellItem& item : kShellItems) {
+        if (item.keys[0] != nullptr) {
+            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
+        }
     }
 }
 
