@@ -46,6 +46,22 @@ class Keys(ShellTestCase):
             self.portal.wait_report("keydown", key=key, ctrl=True)
         self.portal.wait_report("field", value="abcabc")
 
+    def test_spell_checking_starts_at_the_first_click(self):
+        def spell_checker_loaded():
+            with open(f"/proc/{shell.proc.pid}/maps", encoding="utf-8") as maps:
+                return "/enchant-2/" in maps.read()
+
+        shell = self.start_shell(page="/keys.html")
+        self.portal.wait_report("load", page="/keys.html")
+        # A page only looked at costs no spell checker, however long it is shown.
+        time.sleep(2)
+        self.assertFalse(spell_checker_loaded())
+        shell.click(self.portal, 100, 35)
+        self.portal.wait_report("focused")
+        wait_until(spell_checker_loaded, what="the spell checker")
+        shell.key("a", "b", "c")
+        self.portal.wait_report("field", value="abc")
+
     def test_f5_and_control_r_reload(self):
         shell = self.start_shell(page="/find.html")
         for count, key in ((2, "F5"), (3, "ctrl+r")):

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/features/spelling.hpp"
@@ -36,35 +37,51 @@ void turn_on(WebKitWebContext* context) {
 }  // namespace
 
 SpellChecking::SpellChecking(WindowParts& parts) : view_(parts.view) {
-    if (!webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(view_))) {
-        connections_.connect(view_, "load-changed", G_CALLBACK(&SpellChecking::on_load_changed),
-                             this);
+    if (webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(view_))) {
+        return;
     }
+    // Before the page's own handling of the event, which it never stops.
+    first_use_ = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(first_use_, GTK_PHASE_CAPTURE);
+    connections_.connect(first_use_, "event", G_CALLBACK(&SpellChecking::on_event), this);
+    gtk_widget_add_controller(GTK_WIDGET(view_), first_use_);
 }
 
 SpellChecking::~SpellChecking() {
+    stop_listening();
     if (idle_ != 0) {
         g_source_remove(idle_);
     }
 }
 
-void SpellChecking::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_FINISHED) {
-        return;
+void SpellChecking::stop_listening() {
+    if (first_use_ != nullptr) {
+        connections_.disconnect(first_use_);
+        gtk_widget_remove_controller(GTK_WIDGET(view_), std::exchange(first_use_, nullptr));
     }
+}
+
+gboolean SpellChecking::on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self) {
     guarded("turning on spell checking", [&] {
+        const GdkEventType type = gdk_event_get_event_type(event);
+        if (type != GDK_BUTTON_PRESS && type != GDK_KEY_PRESS && type != GDK_TOUCH_BEGIN) {
+            return;
+        }
         auto* spelling = static_cast<SpellChecking*>(self);
-        spelling->connections_.disconnect(view);
-        // After what is due on the screen: the page's first frames come first.
+        // The controller itself goes in the idle call: not while GTK hands it this event.
+        spelling->connections_.disconnect(spelling->first_use_);
+        // After what the click or key sets off is on the screen.
         spelling->idle_ =
             g_idle_add_full(G_PRIORITY_LOW, &SpellChecking::on_idle, spelling, nullptr);
     });
+    return GDK_EVENT_PROPAGATE;
 }
 
 gboolean SpellChecking::on_idle(gpointer self) {
     guarded("turning on spell checking", [&] {
         auto* spelling = static_cast<SpellChecking*>(self);
         spelling->idle_ = 0;
+        spelling->stop_listening();
         turn_on(webkit_web_view_get_context(spelling->view_));
     });
     return G_SOURCE_REMOVE;
