@@ -6,8 +6,9 @@
 // renderer and the web view draws without acceleration. With a GPU both keep their defaults.
 //
 // The display server is asked first: where it offers a client no way to a GPU, no GL on it can
-// be more than a software rasteriser, and the answer costs one request and loads no GL driver.
-// Only where it could offer one is GL itself asked what it is.
+// be more than a software rasteriser, and the answer costs one request and makes no GL context.
+// Only where it could offer one is GL itself asked what it is. (On X11, GTK loads the GL driver
+// as it opens the display, to choose the windows' visual; a context is what costs beyond that.)
 #include "shell/gtk/renderer.hpp"
 
 #include <epoxy/gl.h>
@@ -68,7 +69,7 @@ bool server_offers_gpu(GdkDisplay* display) {
 // Whether GL on `display` is a software rasteriser (Mesa's llvmpipe, softpipe or swrast,
 // Windows' WARP): only a renderer that names itself so counts; anything else, or no answer,
 // keeps the defaults. GL_RENDERER is read through libepoxy, the loader GTK itself draws with.
-// This loads the GL driver into the process: it is asked only where the server offers a GPU.
+// This makes and realises a GL context: it is asked only where the server offers a GPU.
 bool gl_is_software(GdkDisplay* display) {
     g_autoptr(GError) error = nullptr;
     if (!gdk_display_prepare_gl(display, &error)) {
