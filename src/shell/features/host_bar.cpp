@@ -1,9 +1,9 @@
 #include "shell/features/host_bar.hpp"
 
+#include "shell/text/characters.hpp"
+
 namespace keluna::shell::features {
 namespace {
-
-constexpr std::string_view kEllipsis = "\u2026";
 
 bool has_site(const url::Url& page) {
     return page.origin() != "null";
@@ -18,7 +18,7 @@ std::string cut_in_the_middle(std::string_view host, std::size_t longest) {
     const std::size_t kept = longest - 1;
     const std::size_t head = (kept + 1) / 2;
     std::string out(host.substr(0, head));
-    out.append(kEllipsis);
+    out.append(text::kEllipsis);
     out.append(host.substr(host.size() - (kept - head)));
     return out;
 }

@@ -11,8 +11,6 @@
 namespace keluna::shell::features {
 namespace {
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 // Tags are compared by this many bytes at most: a page gains nothing by longer ones, and the
 // tracker keeps a copy of each.
 constexpr std::size_t kTagLimit = 1024;
@@ -38,7 +36,7 @@ std::string clean_text(std::string_view text, std::size_t limit, bool keep_line_
         }
         std::string_view kept = character;
         if (length == 0) {
-            kept = kReplacement;
+            kept = text::kReplacement;
         } else if (text::is_control_character(character) &&
                    !(keep_line_breaks && character == "\n")) {
             kept = " ";
@@ -58,7 +56,7 @@ std::string clean_text(std::string_view text, std::size_t limit, bool keep_line_
     }
     if (cut) {
         out.resize(before_last);
-        out += kEllipsis;
+        out += text::kEllipsis;
         return out;
     }
     while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) {

@@ -29,7 +29,7 @@ void FirstPageTrace::on_realize(GtkWidget* window, gpointer self) {
     });
 }
 
-void FirstPageTrace::on_after_paint(GdkFrameClock*, gpointer self) {
+void FirstPageTrace::on_after_paint(GdkFrameClock* clock, gpointer self) {
     guarded("tracing the first frames", [&] {
         auto* trace = static_cast<FirstPageTrace*>(self);
         if (!trace->framed_) {
@@ -39,11 +39,13 @@ void FirstPageTrace::on_after_paint(GdkFrameClock*, gpointer self) {
         if (trace->committed_ && !trace->framed_after_commit_) {
             trace->framed_after_commit_ = true;
             startup_step("first frame after the commit");
+            // The first page is drawn: later frames are not the start's.
+            trace->connections_.disconnect(clock);
         }
     });
 }
 
-void FirstPageTrace::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void FirstPageTrace::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     guarded("tracing the first load", [&] {
         auto* trace = static_cast<FirstPageTrace*>(self);
         switch (event) {
@@ -56,6 +58,7 @@ void FirstPageTrace::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
                 break;
             case WEBKIT_LOAD_FINISHED:
                 startup_step("load finished");
+                trace->connections_.disconnect(view);  // later loads are not the start's
                 break;
             default:
                 break;

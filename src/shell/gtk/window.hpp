@@ -57,7 +57,6 @@ public:
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] GtkWindow* gtk_window() const { return window_.get(); }
     [[nodiscard]] WebKitWebView* view() const { return view_.get(); }
-    [[nodiscard]] ShellApp& app() const { return app_; }
     [[nodiscard]] Downloads& downloads() const { return *downloads_; }
     // A page's menus in the window: its pop-ups and its menus in the menu bar.
     [[nodiscard]] PageMenus& page_menus() const;
@@ -97,6 +96,7 @@ std::unique_ptr<Window> make_window_handle(std::weak_ptr<ShellWindow> window);
 GdkToplevelState toplevel_state(GtkWindow* window);
 
 // The origin of an address the engine gives, "null" when there is none or it does not parse.
+std::string origin_of(std::string_view uri);
 std::string origin_of(const char* uri);
 
 }  // namespace keluna::shell::gtk

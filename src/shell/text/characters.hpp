@@ -9,6 +9,10 @@
 
 namespace keluna::shell::text {
 
+// What stands for text left out, and for a character that could not be kept.
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 // Length of the well-formed UTF-8 sequence at the start of `text`; 0 for an ill-formed one.
 [[nodiscard]] inline std::size_t character_length(std::string_view text) {
     return url::utf8_character_length(text);

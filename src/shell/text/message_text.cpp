@@ -3,12 +3,6 @@
 #include "shell/text/characters.hpp"
 
 namespace keluna::shell::text {
-namespace {
-
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // …
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-}  // namespace
 
 std::string cut_for_message(std::string_view text) {
     std::string out;

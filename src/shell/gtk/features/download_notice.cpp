@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 
+#include "shell/gtk/close_button.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/window.hpp"
 
@@ -50,15 +51,6 @@ void show_in_folder(const std::string& path, const std::string& folder) {
                            5000, nullptr, on_show_in_folder_reply, g_steal_pointer(&folder_uri));
 }
 
-GtkWidget* close_button(const char* tooltip) {
-    GtkWidget* button = gtk_button_new_from_icon_name("window-close-symbolic");
-    gtk_widget_set_tooltip_text(button, tooltip);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, tooltip,
-                                   -1);
-    gtk_button_set_has_frame(GTK_BUTTON(button), FALSE);
-    return button;
-}
-
 }  // namespace
 
 // One download in the list.
@@ -84,10 +76,10 @@ struct DownloadNotices::Row {
     static void on_show_in_folder(GtkButton*, gpointer self) {
         guarded("showing a download in its folder", [&] {
             auto* row = static_cast<Row*>(self);
-            const auto path = row->notices->list_.saved_file(row->id);
-            const auto folder = row->notices->folders_.find(row->id);
-            if (path && folder != row->notices->folders_.end()) {
-                show_in_folder(*path, folder->second);
+            if (const auto path = row->notices->list_.saved_file(row->id)) {
+                // Saved files are named inside the download folder.
+                g_autofree char* folder = g_path_get_dirname(path->c_str());
+                show_in_folder(*path, folder);
             }
         });
     }
@@ -171,7 +163,7 @@ DownloadNotices::RowId DownloadNotices::add(const std::string& name) {
     return id;
 }
 
-DownloadNotices::Row& DownloadNotices::add_row(RowId id) {
+void DownloadNotices::add_row(RowId id) {
     auto [entry, added] = row_widgets_.try_emplace(id);
     Row& row = entry->second;
     row.notices = this;
@@ -190,7 +182,6 @@ DownloadNotices::Row& DownloadNotices::add_row(RowId id) {
     gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row.row), box);
     gtk_list_box_prepend(rows_, row.row);
     update_row(id);
-    return row;
 }
 
 void DownloadNotices::update_row(RowId id) {
@@ -222,16 +213,14 @@ void DownloadNotices::progress(RowId id, double fraction) {
     }
 }
 
-void DownloadNotices::saved(RowId id, const std::string& name, const std::string& path,
-                            const std::string& folder) {
+void DownloadNotices::saved(RowId id, const std::string& name, const std::string& path) {
     if (list_.saved(id, name, path, Clock::now())) {
-        folders_[id] = folder;
         update_row(id);
         update();
     }
 }
 
-void DownloadNotices::failed(RowId id, const std::string&) {
+void DownloadNotices::failed(RowId id) {
     if (list_.failed(id, Clock::now())) {
         update_row(id);
         update();

@@ -32,9 +32,8 @@ public:
     RowId add(const std::string& name);
     // Each does nothing for a download the list no longer holds.
     void progress(RowId id, double fraction);
-    void saved(RowId id, const std::string& name, const std::string& path,
-               const std::string& folder);
-    void failed(RowId id, const std::string& name);
+    void saved(RowId id, const std::string& name, const std::string& path);
+    void failed(RowId id);
 
     // Shows the entry with its list open, until the person closes it.
     void show_list();
@@ -42,7 +41,7 @@ public:
 private:
     struct Row;
     GtkWidget* entry();
-    Row& add_row(RowId id);
+    void add_row(RowId id);
     void update_row(RowId id);
     // Shows what the list holds and whether the entry covers the page.
     void update(bool list_closing = false);
@@ -54,7 +53,6 @@ private:
 
     GtkOverlay*& overlay_;
     features::DownloadList list_;
-    std::map<RowId, std::string> folders_;  // of the saved downloads
     // Built with the first download; they belong to the overlay.
     GtkWidget* entry_ = nullptr;
     GtkLabel* latest_ = nullptr;

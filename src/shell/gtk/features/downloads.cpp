@@ -138,12 +138,12 @@ private:
             return;
         }
         end();
-        notices_.saved(row_, saved->name, saved->path, folder_);
+        notices_.saved(row_, saved->name, saved->path);
     }
 
     void fail() {
         end();
-        notices_.failed(row_, name_);
+        notices_.failed(row_);
     }
 
     // The work folder goes at once; the job itself when the feature next looks.
@@ -207,9 +207,8 @@ void Downloads::download_for_user(const std::string& uri) {
 bool Downloads::decide_response(WebKitPolicyDecision* decision) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
     const char* disposition =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+        header(webkit_uri_response_get_http_headers(response), "Content-Disposition");
     const auto route = features::route_response(
         disposition != nullptr ? std::optional<std::string_view>(disposition) : std::nullopt,
         webkit_response_policy_decision_is_main_frame_main_resource(response_decision) != FALSE);

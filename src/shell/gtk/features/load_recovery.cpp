@@ -244,11 +244,7 @@ private:
             return;
         }
         report(std::string(why) + "; reloading the page");
-        if (failed_) {
-            retry();
-        } else {
-            navigation_.reload();
-        }
+        reload();
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/guard.hpp"
-#include "url/url.hpp"
+#include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -15,15 +15,6 @@ constexpr auto kStartWindow = std::chrono::seconds(10);
 // Navigations decided while the main frame's load has not yet started: a page with many frames
 // decides many at once.
 constexpr std::size_t kMostRemembered = 64;
-
-std::string origin_of(std::string_view uri) {
-    auto parsed = url::parse(uri);
-    return parsed ? parsed->origin() : std::string("null");
-}
-
-std::string origin_of(const char* uri) {
-    return origin_of(std::string_view(uri != nullptr ? uri : ""));
-}
 
 const char* header(WebKitURIRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);

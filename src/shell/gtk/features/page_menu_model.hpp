@@ -29,7 +29,6 @@ public:
     PageMenuActions(const PageMenuActions&) = delete;
     PageMenuActions& operator=(const PageMenuActions&) = delete;
 
-    [[nodiscard]] const std::string& prefix() const { return prefix_; }
     [[nodiscard]] GActionGroup* group() const { return G_ACTION_GROUP(group_.get()); }
 
     // Ends the actions of the menus made so far.

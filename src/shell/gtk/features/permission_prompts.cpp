@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/gtk/close_button.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/site_permission_store.hpp"
 #include "shell/gtk/window.hpp"
@@ -81,11 +82,7 @@ PermissionPrompts::PermissionPrompts(WindowParts& parts, SitePermissionStore& st
     gtk_widget_set_hexpand(GTK_WIDGET(message_), TRUE);
     GtkWidget* block = gtk_button_new_with_label("Block");
     GtkWidget* allow = gtk_button_new_with_label("Allow");
-    GtkWidget* not_now = gtk_button_new_from_icon_name("window-close-symbolic");
-    gtk_button_set_has_frame(GTK_BUTTON(not_now), FALSE);
-    gtk_widget_set_tooltip_text(not_now, "Not now");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(not_now), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "Not now", -1);
+    GtkWidget* not_now = close_button("Not now");
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(message_));
     gtk_box_append(GTK_BOX(bar_), block);
     gtk_box_append(GTK_BOX(bar_), allow);
