@@ -1,5 +1,6 @@
 """The everyday controls and the data that lasts, in the real window: keys that reach the page
-first, Reload, zoom remembered between starts, Find, Print, and cookies across a restart."""
+first, Reload, zoom remembered between starts, Find, Print, cookies across a restart, and what a
+window that only shows a page costs."""
 
 import http.server
 import os
@@ -61,6 +62,18 @@ class Keys(ShellTestCase):
         wait_until(spell_checker_loaded, what="the spell checker")
         shell.key("a", "b", "c")
         self.portal.wait_report("field", value="abc")
+
+    def test_a_settled_window_gives_its_frame_uploads_back(self):
+        def upload_pools():
+            with open(f"/proc/{shell.proc.pid}/maps", encoding="utf-8") as maps:
+                return [line for line in maps if "/SYSV" in line]
+
+        shell = self.start_shell()
+        self.portal.wait_report("load", page="/")
+        # Drawn on the CPU under Xvfb, every frame reaches the X server through a System V
+        # shared-memory pool: 8 MiB of a full frame that must not stay once nothing is drawn.
+        wait_until(upload_pools, what="the frames' shared-memory uploads")
+        wait_until(lambda: not upload_pools(), timeout=45, what="the upload pool given back")
 
     def test_f5_and_control_r_reload(self):
         shell = self.start_shell(page="/find.html")

@@ -216,7 +216,7 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
         set_window_icon(window->gtk_window(), *settings_.default_window_icon);
     }
     if (windows_.empty()) {
-        startup_memory_ = std::make_unique<StartupMemory>(window->view());
+        startup_memory_ = std::make_unique<StartupMemory>(window->view(), draws_on_cpu_);
         first_page_trace_ = FirstPageTrace::start(window->gtk_window(), window->view());
     }
     windows_.add(window);
