@@ -122,6 +122,41 @@ class Contained(DownloadFolder, ShellTestCase):
             self.assertIn(("label", f"Saved \u201c{name}\u201d"), shown)
         self.assertEqual(self.portal.find_reports("resize"), [])
 
+    @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+    def test_open_starts_the_files_program_with_the_users_umask(self):
+        # The user's program for plain text, as the desktop names it: a desktop entry and the
+        # user's choice in mimeapps.list. It writes down its umask and what it was given.
+        seen = os.path.join(self.desktop.tmp, "opened")
+        program = os.path.join(self.desktop.tmp, "record-open")
+        with open(program, "w", encoding="utf-8") as f:
+            f.write(f'#!/bin/sh\necho "$(umask) $1" > {seen}.part && mv {seen}.part {seen}\n')
+        os.chmod(program, 0o755)
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
+                             "keluna-test-open.desktop")
+        choice = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w", encoding="utf-8") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=Record\nExec={program} %f\n"
+                    "MimeType=text/plain;\n")
+        with open(choice, "w", encoding="utf-8") as f:
+            f.write("[Default Applications]\ntext/plain=keluna-test-open.desktop\n")
+        for path in (entry, choice, seen):
+            self.addCleanup(lambda p=path: os.path.exists(p) and os.remove(p))
+        old = os.umask(0o022)
+        try:
+            shell = self.start_shell(page="/downloads.html", env=screen_reader.ENV)
+        finally:
+            os.umask(old)
+        shell.click(self.portal, 60, 40)
+        wait_until(lambda: "report.txt" in self.folder(), what="the download")
+        shell.key("ctrl+shift+y")
+        wait_until(lambda: ("push button", "Open") in screen_reader.items(shell), what="the list")
+        screen_reader.press(shell, "push button", "Open")
+        wait_until(lambda: os.path.exists(seen), what="the file's program")
+        with open(seen, encoding="utf-8") as f:
+            umask, path = f.read().strip().split(" ", 1)
+        self.assertEqual((umask, path), ("0022", os.path.join(self.downloads(), "report.txt")))
+
     def test_a_failed_download_leaves_nothing(self):
         shell = self.start_shell(page="/downloads.html")
         shell.click(self.portal, 60, 190)

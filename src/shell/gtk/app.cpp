@@ -52,7 +52,8 @@ ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::strin
       arguments_(std::move(arguments)),
       settings_(std::move(context.settings)),
       package_(std::move(context.package_info)),
-      processes_(make_main_loop_processes()) {}
+      user_umask_(read_user_umask()),
+      processes_(make_main_loop_processes(user_umask_)) {}
 
 ShellApp::~ShellApp() = default;
 

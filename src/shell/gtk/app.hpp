@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit/webkit.h>
 
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     std::unique_ptr<Window> find_window(std::string_view label) override;
     Result<DeepLinks*> deep_links() override;
     Processes& processes() override { return *processes_; }
+    // The user's, which the programs the shell starts for the user get.
+    mode_t user_umask() const { return user_umask_; }
 
     // DeepLinks
     Result<EventId> on_open_url(DeepLinkDecision decide) override;
@@ -71,6 +74,8 @@ private:
     std::vector<std::string> arguments_;
     Settings settings_;
     PackageInfo package_;
+    // Before the processes, which take it.
+    const mode_t user_umask_;
     EventBus events_;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<GMenuModel> menu_;

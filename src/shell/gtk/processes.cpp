@@ -2,7 +2,8 @@
 // source makes a later call; the event loop goes on meanwhile.
 #include "shell/gtk/processes.hpp"
 
-#include <glib.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "shell/gtk/guard.hpp"
 #include "shell/system/spawn.hpp"
+#include "shell/text/message_text.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -28,14 +31,10 @@ gboolean on_later(gpointer callback) {
     return G_SOURCE_REMOVE;
 }
 
-mode_t current_umask() {
-    const mode_t mask = ::umask(0077);
-    ::umask(mask);
-    return mask;
-}
-
 class MainLoopProcesses final : public Processes {
 public:
+    explicit MainLoopProcesses(mode_t user_umask) : user_umask_(user_umask) {}
+
     std::optional<int> start(const std::vector<std::string>& argv, Ended ended) override {
         // The shell keeps what it writes to the user alone (website_data.cpp tightens its
         // umask); a program it starts for the user (the browser, a mail client) is the user's
@@ -61,14 +60,63 @@ public:
     }
 
 private:
-    // Read when the application is made, before the shell tightens its own.
-    mode_t user_umask_ = current_umask();
+    const mode_t user_umask_;
 };
+
+// In the child, between fork and exec: umask is async-signal-safe.
+void set_umask_in_child(gpointer mask) {
+    ::umask(static_cast<mode_t>(GPOINTER_TO_UINT(mask)));
+}
+
+struct OpenRequest {
+    std::string uri;
+    mode_t user_umask;
+};
+
+void on_default_program(GObject* file, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+    guarded("opening a file with its program", [&] {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GAppInfo) program =
+            g_file_query_default_handler_finish(G_FILE(file), result, &error);
+        GList uris = {request->uri.data(), nullptr, nullptr};
+        // A program started from its desktop entry gets the user's umask in the child; one that
+        // the session bus starts (D-Bus activation) is the session's and never sees the shell's.
+        const bool opened =
+            program != nullptr &&
+            (G_IS_DESKTOP_APP_INFO(program)
+                 ? g_desktop_app_info_launch_uris_as_manager(
+                       G_DESKTOP_APP_INFO(program), &uris, nullptr, G_SPAWN_SEARCH_PATH,
+                       set_umask_in_child, GUINT_TO_POINTER(request->user_umask), nullptr, nullptr,
+                       &error)
+                 : g_app_info_launch_uris(program, &uris, nullptr, &error));
+        if (!opened) {
+            g_autofree char* path = g_filename_from_uri(request->uri.c_str(), nullptr, nullptr);
+            g_autofree char* name = g_path_get_basename(path != nullptr ? path : "");
+            text::write_shell_line("no program opened \u201c" + text::cut_for_message(name) +
+                                   "\u201d" +
+                                   (error != nullptr ? std::string(": ") + error->message : ""));
+        }
+    });
+}
 
 }  // namespace
 
-std::unique_ptr<Processes> make_main_loop_processes() {
-    return std::make_unique<MainLoopProcesses>();
+mode_t read_user_umask() {
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask;
+}
+
+std::unique_ptr<Processes> make_main_loop_processes(mode_t user_umask) {
+    return std::make_unique<MainLoopProcesses>(user_umask);
+}
+
+void open_with_default_program(const std::string& uri, mode_t user_umask) {
+    g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
+    // Finding the program reads the file's first bytes: off the main thread.
+    g_file_query_default_handler_async(file, G_PRIORITY_DEFAULT, nullptr, on_default_program,
+                                       new OpenRequest{uri, user_umask});
 }
 
 }  // namespace keluna::shell::gtk

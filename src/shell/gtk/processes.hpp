@@ -1,13 +1,26 @@
 // Processes on the GLib main loop.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <string>
 
 #include "shell/processes.hpp"
 
 namespace keluna::shell::gtk {
 
+// The umask the shell was started with, the user's: read when the application is made, before
+// the shell tightens its own (website_data.cpp), and given to every program it starts for the
+// user.
+[[nodiscard]] mode_t read_user_umask();
+
 // Launches whose end a child watch hears, and later calls on timeout sources.
-[[nodiscard]] std::unique_ptr<Processes> make_main_loop_processes();
+[[nodiscard]] std::unique_ptr<Processes> make_main_loop_processes(mode_t user_umask);
+
+// Opens a local file or folder (a file: URI) with the user's default program for its type, as
+// the file manager would, under the user's umask. Without such a program nothing opens and one
+// line on standard error says so.
+void open_with_default_program(const std::string& uri, mode_t user_umask);
 
 }  // namespace keluna::shell::gtk

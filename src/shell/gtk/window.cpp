@@ -201,7 +201,7 @@ void ShellWindow::build(WindowDescription description,
         std::string(description.start_address.href())});
 
     // What decides on navigations is in place before the first one.
-    downloads_ = std::make_unique<Downloads>(*parts_);
+    downloads_ = std::make_unique<Downloads>(*parts_, app_.user_umask());
     navigation_ =
         std::make_unique<Navigation>(*parts_, *downloads_, std::move(description.navigation_hook),
                                      std::move(description.new_window_hook));

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/guard.hpp"
+#include "shell/gtk/processes.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
@@ -15,25 +17,27 @@ namespace {
 
 using Clock = features::DownloadList::Clock;
 
-void open_default_for(const char* uri) {
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
-}
+// The folder to open when no file manager shows the file in it.
+struct FolderFallback {
+    std::string uri;
+    mode_t user_umask;
+};
 
-void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer folder_uri) {
-    g_autofree char* uri = static_cast<char*>(folder_uri);
+void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<FolderFallback> folder(static_cast<FolderFallback*>(data));
     guarded("showing a download in its folder", [&] {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GVariant) reply =
             g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
         if (reply == nullptr) {
-            // No file manager on the bus: the folder itself goes to its default handler.
-            open_default_for(uri);
+            // No file manager on the bus: the folder itself goes to its default program.
+            open_with_default_program(folder->uri, folder->user_umask);
         }
     });
 }
 
 // The file manager shows the file selected in its folder; without one, the folder opens.
-void show_in_folder(const std::string& path, const std::string& folder) {
+void show_in_folder(const std::string& path, const std::string& folder, mode_t user_umask) {
     g_autofree char* file_uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     g_autofree char* folder_uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
     if (file_uri == nullptr || folder_uri == nullptr) {
@@ -41,14 +45,15 @@ void show_in_folder(const std::string& path, const std::string& folder) {
     }
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
-        open_default_for(folder_uri);
+        open_with_default_program(folder_uri, user_umask);
         return;
     }
     const char* items[] = {file_uri, nullptr};
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           5000, nullptr, on_show_in_folder_reply, g_steal_pointer(&folder_uri));
+                           5000, nullptr, on_show_in_folder_reply,
+                           new FolderFallback{folder_uri, user_umask});
 }
 
 }  // namespace
@@ -68,7 +73,7 @@ struct DownloadNotices::Row {
             if (auto path = row->notices->list_.saved_file(row->id)) {
                 g_autofree char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
                 if (uri != nullptr) {
-                    open_default_for(uri);
+                    open_with_default_program(uri, row->notices->user_umask_);
                 }
             }
         });
@@ -79,13 +84,14 @@ struct DownloadNotices::Row {
             if (const auto path = row->notices->list_.saved_file(row->id)) {
                 // Saved files are named inside the download folder.
                 g_autofree char* folder = g_path_get_dirname(path->c_str());
-                show_in_folder(*path, folder);
+                show_in_folder(*path, folder, row->notices->user_umask_);
             }
         });
     }
 };
 
-DownloadNotices::DownloadNotices(GtkOverlay*& overlay) : overlay_(overlay) {}
+DownloadNotices::DownloadNotices(GtkOverlay*& overlay, mode_t user_umask)
+    : overlay_(overlay), user_umask_(user_umask) {}
 
 DownloadNotices::~DownloadNotices() {
     connections_.disconnect_all();

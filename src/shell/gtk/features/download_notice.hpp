@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -23,8 +24,9 @@ class DownloadNotices {
 public:
     using RowId = std::uint64_t;
 
-    // The entry goes into `overlay` when the first download does.
-    explicit DownloadNotices(GtkOverlay*& overlay);
+    // The entry goes into `overlay` when the first download does. The programs that open
+    // saved files get `user_umask`.
+    DownloadNotices(GtkOverlay*& overlay, mode_t user_umask);
     DownloadNotices(const DownloadNotices&) = delete;
     DownloadNotices& operator=(const DownloadNotices&) = delete;
     ~DownloadNotices();
@@ -52,6 +54,7 @@ private:
     static gboolean on_uncover(gpointer self);
 
     GtkOverlay*& overlay_;
+    const mode_t user_umask_;
     features::DownloadList list_;
     // Built with the first download; they belong to the overlay.
     GtkWidget* entry_ = nullptr;

@@ -185,7 +185,8 @@ private:
     Connections connections_;
 };
 
-Downloads::Downloads(WindowParts& parts) : parts_(parts), notices_(parts.overlay) {}
+Downloads::Downloads(WindowParts& parts, mode_t user_umask)
+    : parts_(parts), notices_(parts.overlay, user_umask) {}
 
 Downloads::~Downloads() = default;
 

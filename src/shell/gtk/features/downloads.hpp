@@ -19,7 +19,8 @@ struct WindowParts;
 
 class Downloads {
 public:
-    explicit Downloads(WindowParts& parts);
+    // Files it saved open with the user's umask.
+    Downloads(WindowParts& parts, mode_t user_umask);
     ~Downloads();
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
