@@ -7,6 +7,7 @@ build of the same sources with the test portal's URL and a recording launcher co
 path and the portal's port come from the environment that CTest sets.
 """
 
+import contextlib
 import http.server
 import json
 import os
@@ -43,6 +44,27 @@ def stop_processes(procs):
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+
+
+@contextlib.contextmanager
+def umask(mask):
+    """Runs the block under `mask`, the umask a shell started in it takes for the user's."""
+    old = os.umask(mask)
+    try:
+        yield
+    finally:
+        os.umask(old)
+
+
+def recording_program(folder, name, record):
+    """A program that writes what the shell words `record` say (for example "$(umask) $1") to a
+    file, whole, when it runs: returns its path and the file's."""
+    program = os.path.join(folder, name)
+    seen = program + ".seen"
+    with open(program, "w", encoding="utf-8") as f:
+        f.write(f'#!/bin/sh\necho "{record}" > {seen}.part && mv {seen}.part {seen}\n')
+    os.chmod(program, 0o755)
+    return program, seen
 
 
 def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="condition"):

@@ -9,7 +9,8 @@ import time
 import unittest
 
 import screen_reader
-from harness import OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, wait_until
+from harness import (OTHER, PORTAL, SHELL, TIMEOUT, ShellTestCase, recording_program, umask,
+                     wait_until)
 from notifications import SYSTEM_PYTHON
 
 
@@ -126,11 +127,7 @@ class Contained(DownloadFolder, ShellTestCase):
     def test_open_starts_the_files_program_with_the_users_umask(self):
         # The user's program for plain text, as the desktop names it: a desktop entry and the
         # user's choice in mimeapps.list. It writes down its umask and what it was given.
-        seen = os.path.join(self.desktop.tmp, "opened")
-        program = os.path.join(self.desktop.tmp, "record-open")
-        with open(program, "w", encoding="utf-8") as f:
-            f.write(f'#!/bin/sh\necho "$(umask) $1" > {seen}.part && mv {seen}.part {seen}\n')
-        os.chmod(program, 0o755)
+        program, seen = recording_program(self.desktop.tmp, "record-open", "$(umask) $1")
         entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
                              "keluna-test-open.desktop")
         choice = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")
@@ -142,11 +139,8 @@ class Contained(DownloadFolder, ShellTestCase):
             f.write("[Default Applications]\ntext/plain=keluna-test-open.desktop\n")
         for path in (entry, choice, seen):
             self.addCleanup(lambda p=path: os.path.exists(p) and os.remove(p))
-        old = os.umask(0o022)
-        try:
+        with umask(0o022):
             shell = self.start_shell(page="/downloads.html", env=screen_reader.ENV)
-        finally:
-            os.umask(old)
         shell.click(self.portal, 60, 40)
         wait_until(lambda: "report.txt" in self.folder(), what="the download")
         shell.key("ctrl+shift+y")
@@ -154,8 +148,8 @@ class Contained(DownloadFolder, ShellTestCase):
         screen_reader.press(shell, "push button", "Open")
         wait_until(lambda: os.path.exists(seen), what="the file's program")
         with open(seen, encoding="utf-8") as f:
-            umask, path = f.read().strip().split(" ", 1)
-        self.assertEqual((umask, path), ("0022", os.path.join(self.downloads(), "report.txt")))
+            mask, path = f.read().strip().split(" ", 1)
+        self.assertEqual((mask, path), ("0022", os.path.join(self.downloads(), "report.txt")))
 
     def test_a_failed_download_leaves_nothing(self):
         shell = self.start_shell(page="/downloads.html")

@@ -11,7 +11,7 @@ import stat
 import time
 import unittest
 
-from harness import OTHER, PORT, PORTAL, ShellTestCase, wait_until
+from harness import OTHER, PORT, PORTAL, ShellTestCase, recording_program, umask, wait_until
 from test_contained import DownloadFolder, attachment as portal_attachment
 
 APP_ID = "com.solvanta.keluna.desktop"
@@ -296,11 +296,8 @@ class Folders(ShellTestCase):
                "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
                "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                "XDG_STATE_HOME": os.path.join(home, ".local", "state")}
-        old = os.umask(0)
-        try:
+        with umask(0):
             shell = self.start_shell(page="/cookies.html?set", env=env)
-        finally:
-            os.umask(old)
         shell.key("ctrl+equal")
         zoom = os.path.join(env["XDG_STATE_HOME"], APP_ID, "zoom")
         wait_until(lambda: os.path.exists(zoom), what="the zoom file")
@@ -317,20 +314,12 @@ class Folders(ShellTestCase):
 
     def test_a_program_the_shell_starts_for_the_user_gets_the_users_umask(self):
         # The shell keeps its own files private; the browser it starts is the user's.
-        seen = os.path.join(self.desktop.tmp, "launched-umask")
-        then = os.path.join(self.desktop.tmp, "record-umask")
-        with open(then, "w", encoding="utf-8") as f:
-            f.write(f"#!/bin/sh\numask > {seen}\n")
-        os.chmod(then, 0o755)
-        old = os.umask(0o022)
-        try:
+        then, seen = recording_program(self.desktop.tmp, "record-umask", "$(umask)")
+        with umask(0o022):
             shell = self.start_shell(page="/routing.html", env={"KELUNA_TEST_LAUNCH_THEN": then})
-        finally:
-            os.umask(old)
         shell.click(self.portal, 60, 40)
         shell.wait_launches(1)
-        wait_until(lambda: os.path.exists(seen) and os.path.getsize(seen) > 0,
-                   what="the launched program's umask")
+        wait_until(lambda: os.path.exists(seen), what="the launched program's umask")
         with open(seen, encoding="utf-8") as f:
             self.assertEqual(f.read().strip(), "0022")
 
