@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "shell/gtk/guard.hpp"
 #include "shell/system/spawn.hpp"
@@ -68,13 +69,8 @@ void set_umask_in_child(gpointer mask) {
     ::umask(static_cast<mode_t>(GPOINTER_TO_UINT(mask)));
 }
 
-struct OpenRequest {
-    std::string uri;
-    mode_t user_umask;
-};
-
 void on_default_program(GObject* file, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+    const std::unique_ptr<FileToOpen> request(static_cast<FileToOpen*>(data));
     guarded("opening a file with its program", [&] {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GAppInfo) program =
@@ -112,11 +108,11 @@ std::unique_ptr<Processes> make_main_loop_processes(mode_t user_umask) {
     return std::make_unique<MainLoopProcesses>(user_umask);
 }
 
-void open_with_default_program(const std::string& uri, mode_t user_umask) {
-    g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
+void open_with_default_program(FileToOpen file) {
+    g_autoptr(GFile) target = g_file_new_for_uri(file.uri.c_str());
     // Finding the program reads the file's first bytes: off the main thread.
-    g_file_query_default_handler_async(file, G_PRIORITY_DEFAULT, nullptr, on_default_program,
-                                       new OpenRequest{uri, user_umask});
+    g_file_query_default_handler_async(target, G_PRIORITY_DEFAULT, nullptr, on_default_program,
+                                       new FileToOpen(std::move(file)));
 }
 
 }  // namespace keluna::shell::gtk

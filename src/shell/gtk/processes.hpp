@@ -18,9 +18,15 @@ namespace keluna::shell::gtk {
 // Launches whose end a child watch hears, and later calls on timeout sources.
 [[nodiscard]] std::unique_ptr<Processes> make_main_loop_processes(mode_t user_umask);
 
-// Opens a local file or folder (a file: URI) with the user's default program for its type, as
-// the file manager would, under the user's umask. Without such a program nothing opens and one
-// line on standard error says so.
-void open_with_default_program(const std::string& uri, mode_t user_umask);
+// A local file or folder (a file: URI) to open, and the umask of the user it is opened for.
+struct FileToOpen {
+    std::string uri;
+    mode_t user_umask;
+};
+
+// Opens the file with the user's default program for its type, as the file manager would,
+// under the user's umask. Without such a program nothing opens and one line on standard error
+// says so.
+void open_with_default_program(FileToOpen file);
 
 }  // namespace keluna::shell::gtk

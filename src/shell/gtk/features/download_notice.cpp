@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/guard.hpp"
@@ -17,21 +18,16 @@ namespace {
 
 using Clock = features::DownloadList::Clock;
 
-// The folder to open when no file manager shows the file in it.
-struct FolderFallback {
-    std::string uri;
-    mode_t user_umask;
-};
-
+// `data` is the folder to open when no file manager shows the file in it.
 void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<FolderFallback> folder(static_cast<FolderFallback*>(data));
+    const std::unique_ptr<FileToOpen> folder(static_cast<FileToOpen*>(data));
     guarded("showing a download in its folder", [&] {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GVariant) reply =
             g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
         if (reply == nullptr) {
             // No file manager on the bus: the folder itself goes to its default program.
-            open_with_default_program(folder->uri, folder->user_umask);
+            open_with_default_program(std::move(*folder));
         }
     });
 }
@@ -45,7 +41,7 @@ void show_in_folder(const std::string& path, const std::string& folder, mode_t u
     }
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
-        open_with_default_program(folder_uri, user_umask);
+        open_with_default_program({folder_uri, user_umask});
         return;
     }
     const char* items[] = {file_uri, nullptr};
@@ -53,7 +49,7 @@ void show_in_folder(const std::string& path, const std::string& folder, mode_t u
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            5000, nullptr, on_show_in_folder_reply,
-                           new FolderFallback{folder_uri, user_umask});
+                           new FileToOpen{folder_uri, user_umask});
 }
 
 }  // namespace
@@ -73,7 +69,7 @@ struct DownloadNotices::Row {
             if (auto path = row->notices->list_.saved_file(row->id)) {
                 g_autofree char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
                 if (uri != nullptr) {
-                    open_with_default_program(uri, row->notices->user_umask_);
+                    open_with_default_program({uri, row->notices->user_umask_});
                 }
             }
         });
