@@ -307,7 +307,12 @@ class Folders(ShellTestCase):
         for root, folders, files in os.walk(home):
             for name in folders + files:
                 path = os.path.join(root, name)
-                mode = stat.S_IMODE(os.lstat(path).st_mode)
+                # The engine's network process can outlive the window by a moment and close
+                # its database journals while the walk runs: a file gone is no file of others.
+                try:
+                    mode = stat.S_IMODE(os.lstat(path).st_mode)
+                except FileNotFoundError:
+                    continue
                 if mode & 0o077:
                     wrong.append(f"{path[len(home):]} {mode:o}")
         self.assertEqual(wrong, [])
