@@ -63,7 +63,7 @@ class Keys(ShellTestCase):
         shell.key("a", "b", "c")
         self.portal.wait_report("field", value="abc")
 
-    def test_a_settled_window_gives_its_frame_uploads_back(self):
+    def test_a_window_that_stops_drawing_gives_its_frame_uploads_back(self):
         def upload_pools():
             with open(f"/proc/{shell.proc.pid}/maps", encoding="utf-8") as maps:
                 return [line for line in maps if "/SYSV" in line]
@@ -71,9 +71,15 @@ class Keys(ShellTestCase):
         shell = self.start_shell()
         self.portal.wait_report("load", page="/")
         # Drawn on the CPU under Xvfb, every frame reaches the X server through a System V
-        # shared-memory pool: 8 MiB of a full frame that must not stay once nothing is drawn.
-        wait_until(upload_pools, what="the frames' shared-memory uploads")
-        wait_until(lambda: not upload_pools(), timeout=45, what="the upload pool given back")
+        # shared-memory pool: 4 to 8 MiB of a full frame that must not stay once nothing is
+        # drawn, after the first page and after everything drawn later.
+        for loads in (1, 2):
+            if loads == 2:
+                shell.key("F5")
+                wait_until(lambda: len(self.portal.find_reports("load", page="/")) == 2,
+                           what="the reload")
+            wait_until(upload_pools, what="the frames' shared-memory uploads")
+            wait_until(lambda: not upload_pools(), timeout=45, what="the upload pool given back")
 
     def test_f5_and_control_r_reload(self):
         shell = self.start_shell(page="/find.html")

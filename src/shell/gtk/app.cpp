@@ -15,7 +15,7 @@
 #include "shell/gtk/open_bounds.hpp"
 #include "shell/gtk/processes.hpp"
 #include "shell/gtk/renderer.hpp"
-#include "shell/gtk/startup_memory.hpp"
+#include "shell/gtk/frame_memory.hpp"
 #include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/website_data.hpp"
 #include "shell/links/carry_out.hpp"
@@ -217,7 +217,7 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
         set_window_icon(window->gtk_window(), *settings_.default_window_icon);
     }
     if (windows_.empty()) {
-        startup_memory_ = std::make_unique<StartupMemory>(window->view(), draws_on_cpu_);
+        frame_memory_ = std::make_unique<FrameMemory>(window->view(), draws_on_cpu_);
         first_page_trace_ = FirstPageTrace::start(window->gtk_window(), window->view());
     }
     windows_.add(window);

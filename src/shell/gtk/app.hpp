@@ -19,7 +19,7 @@
 #include "shell/gtk/signal.hpp"
 #include "shell/gtk/site_permission_store.hpp"
 #include "shell/gtk/site_permissions_dialog.hpp"
-#include "shell/gtk/startup_memory.hpp"
+#include "shell/gtk/frame_memory.hpp"
 #include "shell/gtk/window_index.hpp"
 
 namespace keluna::shell::gtk {
@@ -90,7 +90,7 @@ private:
     std::uint64_t next_tray_number_ = 1;
     bool draws_on_cpu_ = false;
     // The first window's: memory given back once its page is in, and the probe's timeline.
-    std::unique_ptr<StartupMemory> startup_memory_;
+    std::unique_ptr<FrameMemory> frame_memory_;
     std::unique_ptr<FirstPageTrace> first_page_trace_;
     Connections connections_;
 };
