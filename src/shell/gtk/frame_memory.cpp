@@ -35,8 +35,7 @@ namespace {
 
 // The window has stopped drawing after a second without a frame (not between the flicks of a
 // scroll, which would give back what the next flick takes again) ...
-constexpr guint kQuietMilliseconds = 1000;
-constexpr gint64 kQuietMicroseconds = gint64{kQuietMilliseconds} * G_TIME_SPAN_MILLISECOND;
+constexpr gint64 kQuietMicroseconds = G_TIME_SPAN_SECOND;
 // ... or, for a page that never stops moving, after this long of drawing.
 constexpr gint64 kLongestMicroseconds = 30 * G_TIME_SPAN_SECOND;
 
@@ -84,9 +83,10 @@ void FrameMemory::release() {
     }
 }
 
-void FrameMemory::arm_check() {
-    check_source_ = g_timeout_add_full(G_PRIORITY_LOW, kQuietMilliseconds, &FrameMemory::on_check,
-                                       this, nullptr);
+void FrameMemory::arm_check(gint64 delay_microseconds) {
+    const auto delay = static_cast<guint>((delay_microseconds + 999) / G_TIME_SPAN_MILLISECOND);
+    check_source_ =
+        g_timeout_add_full(G_PRIORITY_LOW, delay, &FrameMemory::on_check, this, nullptr);
 }
 
 void FrameMemory::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -99,7 +99,7 @@ void FrameMemory::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
         memory->display_ = gtk_widget_get_display(GTK_WIDGET(view));
         // Start-up's garbage goes with the first release, whether or not the load drew.
         memory->drawing_since_ = memory->last_frame_ = g_get_monotonic_time();
-        memory->arm_check();
+        memory->arm_check(kQuietMicroseconds);
         // Frames are counted from the window's frame clock, which lives as long as the window.
         if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view))) {
             memory->connections_.connect(clock, "after-paint", G_CALLBACK(&FrameMemory::on_frame),
@@ -113,27 +113,25 @@ void FrameMemory::on_frame(GdkFrameClock*, gpointer self) {
     memory->last_frame_ = g_get_monotonic_time();
     if (memory->check_source_ == 0) {
         memory->drawing_since_ = memory->last_frame_;
-        memory->arm_check();
+        memory->arm_check(kQuietMicroseconds);
     }
 }
 
 gboolean FrameMemory::on_check(gpointer self) {
     auto* memory = static_cast<FrameMemory*>(self);
-    const bool again = guarded("giving frame memory back", false, [&] {
+    // This source ends with this call, whatever comes of it.
+    memory->check_source_ = 0;
+    guarded("giving frame memory back", [&] {
         const gint64 now = g_get_monotonic_time();
-        if (now - memory->last_frame_ < kQuietMicroseconds &&
-            now - memory->drawing_since_ < kLongestMicroseconds) {
-            return true;
+        const gint64 quiet = now - memory->last_frame_;
+        if (quiet < kQuietMicroseconds && now - memory->drawing_since_ < kLongestMicroseconds) {
+            // Looked at again when the last frame is a second old, unless another comes.
+            memory->arm_check(kQuietMicroseconds - quiet);
+            return;
         }
         memory->release();
-        return false;
     });
-    if (!again) {
-        // The source ends by this answer: it must not be removed again; the next frame arms
-        // the next check.
-        memory->check_source_ = 0;
-    }
-    return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace keluna::shell::gtk

@@ -22,7 +22,7 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_frame(GdkFrameClock* clock, gpointer self);
     static gboolean on_check(gpointer self);
-    void arm_check();
+    void arm_check(gint64 delay_microseconds);
     void release();
 
     const bool draws_on_cpu_;
