@@ -89,7 +89,7 @@ private:
     std::uint64_t next_bridge_world_ = 1;
     std::uint64_t next_tray_number_ = 1;
     bool draws_on_cpu_ = false;
-    // The first window's: memory given back once its page is in, and the probe's timeline.
+    // The first window's: memory given back whenever it stops drawing, and the probe's timeline.
     std::unique_ptr<FrameMemory> frame_memory_;
     std::unique_ptr<FirstPageTrace> first_page_trace_;
     Connections connections_;
