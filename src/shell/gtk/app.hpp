@@ -14,12 +14,12 @@
 
 #include "shell/app.hpp"
 #include "shell/gtk/first_page_trace.hpp"
+#include "shell/gtk/frame_memory.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/signal.hpp"
 #include "shell/gtk/site_permission_store.hpp"
 #include "shell/gtk/site_permissions_dialog.hpp"
-#include "shell/gtk/frame_memory.hpp"
 #include "shell/gtk/window_index.hpp"
 
 namespace keluna::shell::gtk {
