@@ -4,6 +4,7 @@ window that only shows a page costs."""
 
 import http.server
 import os
+import shutil
 import subprocess
 import threading
 import time
@@ -207,6 +208,24 @@ class Zoom(ShellTestCase):
         time.sleep(1)
         self.assertEqual({r["width"] for r in self.portal.reports
                           if r.get("event") in ("load", "resize")}, {1280})
+
+    def test_a_level_that_cannot_be_saved_is_said_and_kept_in_the_window(self):
+        state = os.path.join(self.desktop.env["HOME"], ".local/state")
+        os.makedirs(state, exist_ok=True)
+        folder = os.path.join(state, "com.solvanta.keluna.desktop")
+        shutil.rmtree(folder, ignore_errors=True)
+        with open(folder, "w") as f:
+            f.write("in the way of the folder")
+        self.addCleanup(os.remove, folder)
+        shell = self.start_shell(page="/find.html")
+        shell.key("ctrl+plus")
+        self.portal.wait_report("resize", width=int(1280 / 1.1))
+        wait_until(lambda: [line for line in shell.stderr_lines()
+                            if line.startswith("keluna: the zoom level could not be saved: ")],
+                   what="the message that the level was not saved")
+        self.assertIn(f"{folder} is a file, not a folder", shell.stderr())
+        with open(folder) as f:
+            self.assertEqual(f.read(), "in the way of the folder")
 
 
 class Printing(ShellTestCase):

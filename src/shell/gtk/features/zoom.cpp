@@ -1,7 +1,5 @@
 #include "shell/gtk/features/zoom.hpp"
 
-#include <glib/gstdio.h>
-
 #include <array>
 #include <memory>
 #include <string>
@@ -9,6 +7,8 @@
 #include "shell/features/zoom.hpp"
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/window.hpp"
+#include "shell/system/private_files.hpp"
+#include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -86,12 +86,16 @@ void ZoomControl::on_read(GObject*, GAsyncResult* result, gpointer self) {
 void ZoomControl::write(gpointer data, gpointer self) {
     std::unique_ptr<std::string> content(static_cast<std::string*>(data));
     auto* zoom = static_cast<ZoomControl*>(self);
-    if (g_mkdir_with_parents(zoom->folder_.c_str(), 0700) != 0) {
-        return;
+    // Written whole or not at all, for the user alone: a half-written file would read as
+    // damaged.
+    Status saved = system::make_private_folder(zoom->folder_);
+    if (saved) {
+        saved = system::write_private_file(zoom->path_, *content);
     }
-    // Written whole or not at all: a half-written file would read as damaged.
-    g_file_set_contents(zoom->path_.c_str(), content->data(), static_cast<gssize>(content->size()),
-                        nullptr);
+    if (!saved) {
+        // The window keeps the level; only the next start will not have it.
+        text::write_shell_line("the zoom level could not be saved: " + saved.error().message);
+    }
 }
 
 void ZoomControl::on_zoom_in(GSimpleAction*, GVariant*, gpointer self) {
