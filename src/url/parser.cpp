@@ -434,4 +434,9 @@ bool can_parse(std::string_view input, const Url* base) {
     return parse(input, base).has_value();
 }
 
+std::string origin_of(std::string_view input) {
+    auto parsed = parse(input);
+    return parsed ? parsed->origin() : std::string("null");
+}
+
 }  // namespace keluna::url

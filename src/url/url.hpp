@@ -131,4 +131,8 @@ private:
 // Whether `input` parses against the optional base (same rules as parse()).
 [[nodiscard]] bool can_parse(std::string_view input, const Url* base = nullptr);
 
+// The serialised origin of `input` parsed on its own: "null", an opaque origin, when it does
+// not parse.
+[[nodiscard]] std::string origin_of(std::string_view input);
+
 }  // namespace keluna::url

@@ -11,6 +11,7 @@
 namespace {
 
 using keluna::url::HostKind;
+using keluna::url::origin_of;
 using keluna::url::parse;
 using keluna::url::Url;
 
@@ -171,6 +172,11 @@ TEST(UrlGetters, Origin) {
     };
     for (const auto& [input, origin] : cases) {
         EXPECT_EQ(parse(input)->origin(), origin) << input;
+        EXPECT_EQ(origin_of(input), origin) << input;
+    }
+    // What does not parse has an opaque origin, as a document from nowhere would.
+    for (const char* input : {"", "portal.example/x", "https://", "https://exa mple/"}) {
+        EXPECT_EQ(origin_of(input), "null") << input;
     }
 }
 

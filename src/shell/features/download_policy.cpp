@@ -7,11 +7,6 @@
 namespace keluna::shell::features {
 namespace {
 
-std::string origin_of(std::string_view uri) {
-    auto parsed = url::parse(uri);
-    return parsed ? parsed->origin() : std::string("null");
-}
-
 bool is_attachment(std::string_view disposition) {
     // The disposition type comes first, in any letter case; parameters follow after ";".
     constexpr std::string_view kAttachment = "attachment";
@@ -60,10 +55,10 @@ std::optional<std::string> download_refusal(const DownloadStart& start, Download
     if (start.uri.starts_with("data:")) {
         return "data: URLs are not saved";
     }
-    if (origin_of(start.uri) != start.home_origin) {
+    if (url::origin_of(start.uri) != start.home_origin) {
         return "it does not come from the portal";
     }
-    if (origin_of(start.page_uri) != start.home_origin) {
+    if (url::origin_of(start.page_uri) != start.home_origin) {
         return "the window shows a page of another origin";
     }
     if (!intents.take(start.uri, now)) {

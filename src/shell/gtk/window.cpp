@@ -311,13 +311,8 @@ GdkToplevelState toplevel_state(GtkWindow* window) {
     return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
 }
 
-std::string origin_of(std::string_view uri) {
-    auto parsed = url::parse(uri);
-    return parsed ? parsed->origin() : std::string("null");
-}
-
 std::string origin_of(const char* uri) {
-    return origin_of(std::string_view(uri != nullptr ? uri : ""));
+    return url::origin_of(uri != nullptr ? uri : "");
 }
 
 }  // namespace keluna::shell::gtk

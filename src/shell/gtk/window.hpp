@@ -96,7 +96,6 @@ std::unique_ptr<Window> make_window_handle(std::weak_ptr<ShellWindow> window);
 GdkToplevelState toplevel_state(GtkWindow* window);
 
 // The origin of an address the engine gives, "null" when there is none or it does not parse.
-std::string origin_of(std::string_view uri);
 std::string origin_of(const char* uri);
 
 }  // namespace keluna::shell::gtk

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/guard.hpp"
 #include "shell/gtk/window.hpp"
+#include "url/url.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -144,7 +145,7 @@ bool NavigationFacts::take_starts_of(std::string_view address) {
         }
     }
     if (!first) {
-        main_load_.origins.push_back(origin_of(address));
+        main_load_.origins.push_back(url::origin_of(address));
     }
     return !first;
 }
@@ -163,10 +164,10 @@ void NavigationFacts::know_start_from_redirect(WebKitNavigationAction* action,
     if (referrer != nullptr) {
         main_load_.starter_origin = origin_of(referrer);
     } else if (one_origin) {
-        main_load_.starter_origin = origin_of(target);
+        main_load_.starter_origin = url::origin_of(target);
     }
     // The first address never showed; it shares the target's origin only on the engine's word.
-    main_load_.origins.push_back(one_origin ? origin_of(target) : std::string("null"));
+    main_load_.origins.push_back(one_origin ? url::origin_of(target) : std::string("null"));
 }
 
 void NavigationFacts::note_main_response(WebKitURIRequest* request) {
