@@ -328,6 +328,25 @@ class Folders(ShellTestCase):
         with open(seen, encoding="utf-8") as f:
             self.assertEqual(f.read().strip(), "0022")
 
+    def test_a_program_the_shell_starts_gets_the_users_environment(self):
+        # The switches that keep GL out of the shell's own start are not passed on: a browser
+        # the shell starts chooses its drawing for itself, with what the user set.
+        then, seen = recording_program(self.desktop.tmp, "record-environment",
+                                       "${GDK_DEBUG-unset} ${WEBKIT_DISABLE_DMABUF_RENDERER-unset}")
+        for users, expected in (({}, "unset unset"),
+                                ({"GDK_DEBUG": "nograbs"}, "nograbs unset")):
+            with self.subTest(users=users):
+                if os.path.exists(seen):
+                    os.remove(seen)
+                shell = self.start_shell(page="/routing.html",
+                                         env={"KELUNA_TEST_LAUNCH_THEN": then, **users})
+                shell.click(self.portal, 60, 40)
+                shell.wait_launches(1)
+                wait_until(lambda: os.path.exists(seen), what="the launched program's environment")
+                with open(seen, encoding="utf-8") as f:
+                    self.assertEqual(f.read().strip(), expected)
+                shell.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -25,6 +25,21 @@ class PortalWindow(ShellTestCase):
         time.sleep(0.3)
         self.assertEqual(shell.title(), "KELUNA")
 
+    def test_no_gl_is_started_where_the_server_offers_no_gpu(self):
+        # Xvfb offers no DRI: the window and the page draw on the CPU, and neither the UI process
+        # nor the web process starts the software rasteriser that GL would be (Mesa's llvmpipe
+        # threads and its shader cache's thread).
+        shell = self.start_shell(wait_page="/")
+        self.portal.wait_report("load", page="/")
+        time.sleep(1)
+        for pid in [shell.proc.pid, *wait_until(shell.web_processes, what="a web process")]:
+            names = set()
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/comm", encoding="utf-8") as f:
+                    names.add(f.read().strip())
+            self.assertEqual({name for name in names
+                              if name.startswith("llvmpipe") or ":disk$" in name}, set(), pid)
+
     def test_content_area_has_a_minimum_size(self):
         shell = self.start_shell(wait_page="/")
         self.desktop.xdotool("windowsize", shell.window(), "500", "300")

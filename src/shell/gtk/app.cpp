@@ -47,13 +47,15 @@ private:
 
 }  // namespace
 
-ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments)
+ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments,
+                   GlFreeStart gl_free_start)
     : parts_(parts),
       arguments_(std::move(arguments)),
       settings_(std::move(context.settings)),
       package_(std::move(context.package_info)),
       user_umask_(read_user_umask()),
-      processes_(make_main_loop_processes(user_umask_)) {}
+      processes_(make_main_loop_processes(user_umask_)),
+      gl_free_start_(std::move(gl_free_start)) {}
 
 ShellApp::~ShellApp() = default;
 
@@ -77,6 +79,11 @@ Status ShellApp::initialise() {
                              "\" is not a URL scheme"};
             }
         }
+    }
+    // Where the X server offers a GPU, GL may be more than a software rasteriser: GTK and WebKit
+    // keep their defaults, and the renderer choice below asks GL itself.
+    if (gl_free_start_.active() && default_x_server_offers_gpu()) {
+        gl_free_start_.end();
     }
     // Before anything else of GTK: without a display, gtk_init() would end the process with a
     // bare message of its own instead of the start's fatal report.
@@ -167,6 +174,8 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
                         status.error().message);
         }
     }
+    // Whether or not the set-up step built a window, nothing started from here on inherits it.
+    self->gl_free_start_.end();
     // After the first load has started, and on a worker thread: the window does not wait.
     guarded("tidying the download folder", [] { remove_leftover_work_folders(); });
 }
@@ -212,6 +221,8 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
         return Error{"there is a window labelled \"" + description.label + "\" already"};
     }
     auto window = ShellWindow::create(*this, std::move(description), facility_scripts_);
+    // Its page has started: the engine has read its switch.
+    gl_free_start_.end();
     gtk_window_set_application(window->gtk_window(), application_.get());
     if (settings_.default_window_icon) {
         set_window_icon(window->gtk_window(), *settings_.default_window_icon);
@@ -278,10 +289,11 @@ Result<EventId> ShellApp::on_open_url(DeepLinkDecision decide) {
 // The module's one exported symbol.
 extern "C" __attribute__((visibility("default"))) void keluna_gtk_build_application(
     const keluna::shell::Builder::Parts& parts, keluna::shell::Context& context,
-    std::vector<std::string>& arguments,
+    std::vector<std::string>& arguments, keluna::shell::gtk::GlFreeStart& gl_free_start,
     keluna::shell::Result<std::unique_ptr<keluna::shell::Application>>& result) {
     using namespace keluna::shell;
-    auto app = std::make_shared<gtk::ShellApp>(parts, std::move(context), std::move(arguments));
+    auto app = std::make_shared<gtk::ShellApp>(parts, std::move(context), std::move(arguments),
+                                               std::move(gl_free_start));
     if (Status status = app->initialise(); !status) {
         result = status.error();
         return;

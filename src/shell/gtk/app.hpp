@@ -15,6 +15,7 @@
 #include "shell/app.hpp"
 #include "shell/gtk/first_page_trace.hpp"
 #include "shell/gtk/frame_memory.hpp"
+#include "shell/gtk/gl_free_start.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/signal.hpp"
@@ -26,7 +27,8 @@ namespace keluna::shell::gtk {
 
 class ShellApp final : public App, public DeepLinks, public std::enable_shared_from_this<ShellApp> {
 public:
-    ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments);
+    ShellApp(Builder::Parts parts, Context context, std::vector<std::string> arguments,
+             GlFreeStart gl_free_start);
     ~ShellApp() override;
 
     Status initialise();
@@ -89,6 +91,8 @@ private:
     std::uint64_t next_bridge_world_ = 1;
     std::uint64_t next_tray_number_ = 1;
     bool draws_on_cpu_ = false;
+    // Ended once the first window has started its page: the engine has read it by then.
+    GlFreeStart gl_free_start_;
     // The first window's: memory given back whenever it stops drawing, and the probe's timeline.
     std::unique_ptr<FrameMemory> frame_memory_;
     std::unique_ptr<FirstPageTrace> first_page_trace_;

@@ -153,6 +153,8 @@ namespace keluna::shell {
 
 Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Context context) {
     gtk::startup_step("front");
+    // First, while this is the only thread: it sets environment variables.
+    gtk::GlFreeStart gl_free_start = gtk::GlFreeStart::begin();
     std::vector<std::string> arguments = gtk::process_arguments();
     links::CommandLine command = links::read_command_line(arguments, context.package_info);
     switch (command.action) {
@@ -196,7 +198,7 @@ Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Con
     }
     gtk::startup_step("module loaded");
     Result<std::unique_ptr<Application>> result = Error{"the GTK backend built nothing"};
-    entry(parts, context, arguments, result);
+    entry(parts, context, arguments, gl_free_start, result);
     return result;
 }
 

@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/gtk/gl_free_start.hpp"
 
 namespace keluna::shell::gtk {
 
 inline constexpr char kModuleFile[] = "keluna-gtk.so";
 inline constexpr char kModuleEntry[] = "keluna_gtk_build_application";
 
-// Builds the GTK application; `arguments` are the process's arguments, links included.
+// Builds the GTK application; `arguments` are the process's arguments, links included. The
+// application takes over `gl_free_start`, which the front began.
 using ModuleEntry = void (*)(const Builder::Parts& parts, Context& context,
-                             std::vector<std::string>& arguments,
+                             std::vector<std::string>& arguments, GlFreeStart& gl_free_start,
                              Result<std::unique_ptr<Application>>& result);
 
 }  // namespace keluna::shell::gtk

@@ -7,8 +7,8 @@
 //
 // The display server is asked first: where it offers a client no way to a GPU, no GL on it can
 // be more than a software rasteriser, and the answer costs one request and makes no GL context.
-// Only where it could offer one is GL itself asked what it is. (On X11, GTK loads the GL driver
-// as it opens the display, to choose the windows' visual; a context is what costs beyond that.)
+// Only where it could offer one is GL itself asked what it is. (On X11 GTK would start GL as it
+// opens the display, to choose the windows' visual: gl_free_start.hpp asks the server before.)
 #include "shell/gtk/renderer.hpp"
 
 #include <epoxy/gl.h>
@@ -29,9 +29,9 @@ namespace {
 // Mesa's GL reaches a GPU on an X server only through the server's DRI3 or DRI2 extension, and
 // NVIDIA's through its own (NV-GLX); a server with none of them (Xvfb, Xvnc, most remote
 // desktops) leaves every client a software rasteriser.
-bool x11_server_offers_gpu(GdkDisplay* display) {
+bool x11_server_offers_gpu(Display* display) {
     int count = 0;
-    char** names = XListExtensions(gdk_x11_display_get_xdisplay(display), &count);
+    char** names = XListExtensions(display, &count);
     constexpr std::string_view kGpuExtensions[] = {"DRI3", "DRI2", "NV-GLX"};
     bool offers = false;
     for (int i = 0; i < count && !offers; ++i) {
@@ -58,7 +58,7 @@ bool wayland_compositor_offers_gpu(GdkDisplay* display) {
 // Whether the display server offers its clients any way to a GPU; true where it cannot tell.
 bool server_offers_gpu(GdkDisplay* display) {
     if (GDK_IS_X11_DISPLAY(display)) {
-        return x11_server_offers_gpu(display);
+        return x11_server_offers_gpu(gdk_x11_display_get_xdisplay(display));
     }
     if (GDK_IS_WAYLAND_DISPLAY(display)) {
         return wayland_compositor_offers_gpu(display);
@@ -113,6 +113,16 @@ bool choose_renderer(GdkDisplay* display) {
         prefer_cairo_renderer(display);
     }
     return cpu;
+}
+
+bool default_x_server_offers_gpu() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return true;  // gtk_init says why in its own words
+    }
+    const bool offers = x11_server_offers_gpu(display);
+    XCloseDisplay(display);
+    return offers;
 }
 
 }  // namespace keluna::shell::gtk

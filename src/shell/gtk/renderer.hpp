@@ -11,4 +11,8 @@ namespace keluna::shell::gtk {
 // should draw without acceleration.
 [[nodiscard]] bool choose_renderer(GdkDisplay* display);
 
+// Whether the X server that GTK will open (DISPLAY) offers its clients a way to a GPU, asked over
+// a connection of its own before GTK opens the display; true where it cannot be asked.
+[[nodiscard]] bool default_x_server_offers_gpu();
+
 }  // namespace keluna::shell::gtk
