@@ -1,8 +1,8 @@
 // A start without GL where the windows can only draw on the CPU. On an X server that offers its
 // clients no way to a GPU, GL is a JIT-compiled software rasteriser, yet GTK would start it as it
 // opens the display, to choose the windows' visual, and WebKit would start it in its UI and web
-// processes for its GL renderer: about 9 MiB at rest and 50 ms of the start, for nothing that is
-// drawn. (WebKit still asks EGL what it offers, which maps the driver's libraries; nothing is
+// processes for its GL renderer: about 9 MiB at rest and 150 ms of the start, for nothing that
+// is drawn. (WebKit still asks EGL what it offers, which maps the driver's libraries; nothing is
 // started on them.) Both read their switch from the environment, once, as they start: GTK the
 // "gl-disable" of GDK_DEBUG in gtk_init, WebKit WEBKIT_DISABLE_DMABUF_RENDERER when it starts
 // its first web process.
@@ -56,14 +56,7 @@ public:
     GlFreeStart(GlFreeStart&& other) noexcept : saved_(std::move(other.saved_)) {
         other.saved_.reset();
     }
-    GlFreeStart& operator=(GlFreeStart&& other) noexcept {
-        if (this != &other) {
-            end();
-            saved_ = std::move(other.saved_);
-            other.saved_.reset();
-        }
-        return *this;
-    }
+    GlFreeStart& operator=(GlFreeStart&&) = delete;
     GlFreeStart(const GlFreeStart&) = delete;
     GlFreeStart& operator=(const GlFreeStart&) = delete;
     ~GlFreeStart() { end(); }
