@@ -2,7 +2,7 @@
 // becomes one line on standard error, "keluna: start-up step <µs> <CPU µs> <step>": the time of
 // the monotonic clock (the probe's time.monotonic()) and the CPU time the process has used so
 // far, all its threads together. The probe reads the lines back from the log. The signature is
-// the one src/shell/gtk/startup_trace.hpp declares.
+// the one src/shell/gtk/startup/startup_trace.hpp declares.
 #include <cstdint>
 #include <ctime>
 #include <string>

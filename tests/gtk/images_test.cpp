@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/gtk/images.hpp"
+#include "shell/gtk/images/images.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/bridge/accelerator.hpp"
-#include "shell/gtk/menu_text.hpp"
+#include "shell/gtk/menus/menu_text.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "shell/app.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

@@ -2,7 +2,7 @@
 // sender's page.
 #include "shell/gtk/bridge/engine.hpp"
 
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/app/app.hpp"
 
 namespace keluna::shell::gtk {
 

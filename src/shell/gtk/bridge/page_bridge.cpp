@@ -14,11 +14,11 @@
 
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/bridge/server.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
 #include "shell/gtk/bridge/presenter.hpp"
 #include "shell/gtk/features/page_menus.hpp"
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/window.hpp"
 #include "shell/text/output.hpp"

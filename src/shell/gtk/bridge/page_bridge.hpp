@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/bridge/resources.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/signal.hpp"
 #include "shell/result.hpp"
 
 namespace keluna::shell::gtk {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/features/page_menus.hpp"
-#include "shell/gtk/images.hpp"
-#include "shell/gtk/menu.hpp"
+#include "shell/gtk/images/images.hpp"
+#include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/tray/status_notifier.hpp"
 #include "shell/gtk/window.hpp"
 

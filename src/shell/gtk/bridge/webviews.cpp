@@ -1,5 +1,5 @@
 // The bridge's webviews.* requests: one web view per window, labelled as its window.
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
 
 namespace keluna::shell::gtk {

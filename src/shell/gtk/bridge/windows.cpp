@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/gtk/app.hpp"
+#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
 #include "shell/gtk/bridge/x11.hpp"
 

@@ -6,7 +6,7 @@
 #include "shell/features/context_menu.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/navigation.hpp"
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {

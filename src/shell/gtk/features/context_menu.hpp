@@ -7,8 +7,8 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

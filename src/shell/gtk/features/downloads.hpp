@@ -1,6 +1,6 @@
 // Downloads of the window's web view: only those the user asked the portal for are saved
 // (shell/features/download_policy.hpp decides), into a private work folder and then under a
-// free name (download_files.hpp), with a notice in the window (download_notice.hpp).
+// free name (download_files.hpp), with a notice in the window (download_list.hpp).
 #pragma once
 
 #include <webkit/webkit.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "shell/features/download_policy.hpp"
-#include "shell/gtk/features/download_notice.hpp"
+#include "shell/gtk/features/download_list.hpp"
 
 namespace keluna::shell::gtk {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {

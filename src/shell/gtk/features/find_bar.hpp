@@ -5,8 +5,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/gtk/actions.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {

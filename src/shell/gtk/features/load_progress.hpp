@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

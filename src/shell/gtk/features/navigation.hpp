@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/gtk/features/navigation_facts.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/signal.hpp"
 #include "shell/window.hpp"
 
 namespace keluna::shell::gtk {

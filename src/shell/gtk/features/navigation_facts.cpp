@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 #include "url/url.hpp"
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/signal.hpp"
 #include "shell/window.hpp"
 
 namespace keluna::shell::gtk {

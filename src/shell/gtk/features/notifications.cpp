@@ -5,8 +5,8 @@
 
 #include "shell/features/notification_script.hpp"
 #include "shell/features/site_permissions.hpp"
-#include "shell/gtk/guard.hpp"
-#include "shell/gtk/site_permission_store.hpp"
+#include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "shell/features/notifications.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

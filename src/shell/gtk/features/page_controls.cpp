@@ -1,6 +1,6 @@
 #include "shell/gtk/features/page_controls.hpp"
 
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 #include <array>

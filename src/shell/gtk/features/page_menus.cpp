@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "shell/gtk/features/page_menu_model.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/menu.hpp"
-#include "shell/gtk/menu_text.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/menus/app_menu.hpp"
+#include "shell/gtk/menus/menu_text.hpp"
+#include "shell/gtk/menus/page_menu_model.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {

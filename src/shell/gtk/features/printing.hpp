@@ -6,9 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/gtk/actions.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/signal.hpp"
+#include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
 

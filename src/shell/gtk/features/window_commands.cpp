@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {

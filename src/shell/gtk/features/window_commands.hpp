@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/gtk/actions.hpp"
+#include "shell/gtk/glib/actions.hpp"
 
 namespace keluna::shell::gtk {
 

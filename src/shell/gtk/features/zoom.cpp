@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/features/zoom.hpp"
-#include "shell/gtk/guard.hpp"
+#include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window.hpp"
 #include "shell/system/private_files.hpp"
 #include "shell/text/output.hpp"

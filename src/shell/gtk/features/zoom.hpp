@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/actions.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 
 namespace keluna::shell::gtk {
 

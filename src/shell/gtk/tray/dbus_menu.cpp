@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "shell/gtk/guard.hpp"
-#include "shell/gtk/images.hpp"
-#include "shell/gtk/menu_text.hpp"
-#include "shell/gtk/soon.hpp"
+#include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/glib/soon.hpp"
+#include "shell/gtk/images/images.hpp"
+#include "shell/gtk/menus/menu_text.hpp"
 
 namespace keluna::shell::gtk::tray {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/bridge/presenter.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 
 namespace keluna::shell::gtk::tray {
 

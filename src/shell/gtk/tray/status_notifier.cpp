@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "shell/gtk/guard.hpp"
-#include "shell/gtk/images.hpp"
-#include "shell/gtk/soon.hpp"
+#include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/glib/soon.hpp"
+#include "shell/gtk/images/images.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk::tray {

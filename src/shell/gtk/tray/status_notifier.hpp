@@ -13,7 +13,7 @@
 #include <string>
 
 #include "shell/bridge/presenter.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/tray/dbus_menu.hpp"
 
 namespace keluna::shell::gtk::tray {

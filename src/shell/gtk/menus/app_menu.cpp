@@ -1,0 +1,263 @@
+// The application menu: the standard menus and items of the shell's table, the application's
+// own actions, and the platform's usual accelerators. The window's actions are its features'
+// (window_commands.cpp and the others, each in its file).
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/menus/app_menu.hpp"
+#include "shell/gtk/menus/menu_text.hpp"
+
+namespace keluna::shell::gtk {
+namespace {
+
+using bridge::menus::StandardItem;
+using bridge::menus::StandardRole;
+
+// Keys without a menu item: the keyboard's and the mouse's history keys.
+struct UnlistedKeys {
+    const char* action;
+    std::array<const char*, 3> keys;
+};
+
+constexpr UnlistedKeys kUnlistedKeys[] = {
+    {"win.back", {"<Alt>Left", "Back", nullptr}},
+    {"win.forward", {"<Alt>Right", "Forward", nullptr}},
+};
+
+// Items of the shell's own beside the standard ones, each a section of its own: where a desktop
+// user looks for it. Pages cannot have them in their menus: they are the person's, not the
+// page's. Only the browsers' usual key for the downloads is taken; no other key a page may give
+// its own items.
+struct ShellItem {
+    std::string_view menu;  // as in the standard table
+    int before_section;     // the standard section it goes before; -1 for the menu's end
+    const char* label;
+    const char* action;
+    std::array<const char*, 2> keys;
+};
+
+constexpr ShellItem kShellItems[] = {
+    {"", 1, "Site Permissions\u2026", "app.site-permissions", {nullptr}},  // after About
+    {"View", -1, "Show Downloads", "win.show-downloads", {"<Primary><Shift>y", nullptr}},
+};
+
+// GTK's accelerators of every key of the item, in its table's order.
+std::vector<std::string> accelerators_of(const StandardItem& item) {
+    std::vector<std::string> out;
+    for (const std::string_view key : item.keys) {
+        if (key.empty()) {
+            continue;
+        }
+        if (auto parsed = bridge::menus::parse_accelerator(key)) {
+            for (std::string& accelerator : gtk_accelerators(parsed.value())) {
+                out.push_back(std::move(accelerator));
+            }
+        }
+    }
+    return out;
+}
+
+GObjectPtr<GMenuItem> menu_item(const StandardItem& item, const std::string& product) {
+    const std::string label = label_text(bridge::menus::with_product_name(item.text, product));
+    GObjectPtr<GMenuItem> entry =
+        adopt_object(g_menu_item_new(label.c_str(), standard_action(item.role)));
+    if (page_hears_keys_first(item.role)) {
+        // Shown beside the item only: the key itself reaches the page.
+        if (const auto shown = accelerators_of(item); !shown.empty()) {
+            g_menu_item_set_attribute(entry.get(), "accel", "s", shown.front().c_str());
+        }
+    }
+    return entry;
+}
+
+// One menu of the bar: its sections in the table's order, then what a page adds.
+GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& product,
+                                GMenuModel* addition) {
+    GObjectPtr<GMenu> menu = adopt_object(g_menu_new());
+    GObjectPtr<GMenu> section;
+    const StandardItem* previous = nullptr;
+    auto close_section = [&] {
+        if (section) {
+            g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+            section.reset();
+        }
+    };
+    auto add_shell_items = [&](int before_section) {
+        for (const ShellItem& item : kShellItems) {
+            if (item.menu == title && item.before_section == before_section) {
+                close_section();
+                section = adopt_object(g_menu_new());
+                GObjectPtr<GMenuItem> entry =
+                    adopt_object(g_menu_item_new(label_text(item.label).c_str(), item.action));
+                if (item.keys[0] != nullptr) {
+                    g_menu_item_set_attribute(entry.get(), "accel", "s", item.keys[0]);
+                }
+                g_menu_append_item(section.get(), entry.get());
+                close_section();
+            }
+        }
+    };
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (item.menu != title) {
+            continue;
+        }
+        if (previous != nullptr && previous->section != item.section) {
+            close_section();
+            add_shell_items(item.section);
+        }
+        previous = &item;
+        if (!section) {
+            section = adopt_object(g_menu_new());
+        }
+        g_menu_append_item(section.get(), menu_item(item, product).get());
+    }
+    close_section();
+    add_shell_items(-1);
+    if (addition != nullptr) {
+        g_menu_append_section(menu.get(), nullptr, addition);
+    }
+    return menu;
+}
+
+}  // namespace
+
+const char* standard_action(StandardRole role) {
+    switch (role) {
+        case StandardRole::about:
+            return "app.about";
+        case StandardRole::quit:
+            return "app.quit";
+        case StandardRole::close_window:
+            return "win.close";
+        case StandardRole::print:
+            return "win.print";
+        case StandardRole::undo:
+            return "win.undo";
+        case StandardRole::redo:
+            return "win.redo";
+        case StandardRole::cut:
+            return "win.cut";
+        case StandardRole::copy:
+            return "win.copy";
+        case StandardRole::paste:
+            return "win.paste";
+        case StandardRole::select_all:
+            return "win.select-all";
+        case StandardRole::find:
+            return "win.find";
+        case StandardRole::toggle_fullscreen:
+            return "win.toggle-fullscreen";
+        case StandardRole::reload:
+            return "win.reload";
+        case StandardRole::zoom_in:
+            return "win.zoom-in";
+        case StandardRole::zoom_out:
+            return "win.zoom-out";
+        case StandardRole::actual_size:
+            return "win.zoom-reset";
+        case StandardRole::minimise:
+            return "win.minimize";
+        case StandardRole::zoom_window:
+            return "win.zoom";
+    }
+    return "";
+}
+
+void run_standard_action(GtkWidget* widget, StandardRole role) {
+    gtk_widget_activate_action(widget, standard_action(role), nullptr);
+}
+
+bool page_hears_keys_first(StandardRole role) {
+    switch (role) {
+        case StandardRole::undo:
+        case StandardRole::redo:
+        case StandardRole::cut:
+        case StandardRole::copy:
+        case StandardRole::paste:
+        case StandardRole::select_all:
+            return true;
+        default:
+            return false;
+    }
+}
+
+GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAdditions& additions) {
+    const std::string& product = settings.product_name;
+    GObjectPtr<GMenu> bar = adopt_object(g_menu_new());
+    for (const std::string_view title : bridge::menus::standard_menu_titles()) {
+        GMenuModel* addition = title == "Window" ? additions.window_items
+                               : title == "Help" ? additions.help_items
+                                                 : nullptr;
+        GObjectPtr<GMenu> menu = standard_menu(title, product, addition);
+        // The application menu is titled with the product's name.
+        const std::string label = label_text(title.empty() ? std::string_view(product) : title);
+        g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
+    }
+    return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
+}
+
+AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
+                         const PackageInfo& package)
+    : application_(application),
+      package_(package),
+      icon_name_(settings.identifier),
+      actions_(G_ACTION_MAP(application),
+               std::to_array<GActionEntry>({
+                   {"about", &AppCommands::on_about, nullptr, nullptr, nullptr, {}},
+                   {"quit", &AppCommands::on_quit, nullptr, nullptr, nullptr, {}},
+               }),
+               this) {
+    for (const StandardItem& item : bridge::menus::standard_items()) {
+        if (page_hears_keys_first(item.role)) {
+            continue;
+        }
+        const std::vector<std::string> keys = accelerators_of(item);
+        if (keys.empty()) {
+            continue;
+        }
+        std::vector<const char*> list;
+        for (const std::string& key : keys) {
+            list.push_back(key.c_str());
+        }
+        list.push_back(nullptr);
+        gtk_application_set_accels_for_action(application, standard_action(item.role), list.data());
+    }
+    for (const UnlistedKeys& unlisted : kUnlistedKeys) {
+        gtk_application_set_accels_for_action(application, unlisted.action, unlisted.keys.data());
+    }
+    for (const ShellItem& item : kShellItems) {
+        if (item.keys[0] != nullptr) {
+            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
+        }
+    }
+}
+
+void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("showing the about dialog", [&] {
+        const auto* commands = static_cast<const AppCommands*>(self);
+        const PackageInfo& package = commands->package_;
+        GtkWindow* parent = gtk_application_get_active_window(commands->application_);
+        const std::string version = package.version.to_string();
+        const std::string title = "About " + package.name;
+        // The logo is the application's icon, found in the icon theme by the application id.
+        // The website link reads as the portal's address. A custom licence text makes the
+        // dialog offer it on a page of its own.
+        gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
+                              "version", version.c_str(), "comments", package.description.c_str(),
+                              "logo-icon-name", commands->icon_name_.c_str(), "website",
+                              package.website.c_str(), "website-label", package.website.c_str(),
+                              "copyright", package.copyright.c_str(), "license",
+                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
+    });
+}
+
+void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("quitting", [&] {
+        g_application_quit(G_APPLICATION(static_cast<AppCommands*>(self)->application_));
+    });
+}
+
+}  // namespace keluna::shell::gtk

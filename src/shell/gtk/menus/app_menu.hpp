@@ -1,0 +1,54 @@
+// The application menu: the menu bar's model, made from the shell's table of standard menus
+// (shell/bridge/standard_menu.hpp), the application's own actions (About, Quit) and the keys
+// of every item. The window's actions are the window's features'.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "shell/app.hpp"
+#include "shell/bridge/standard_menu.hpp"
+#include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+
+#include <string>
+
+namespace keluna::shell::gtk {
+
+// The action a standard item runs: "app.about", "win.reload", ...
+[[nodiscard]] const char* standard_action(bridge::menus::StandardRole role);
+
+// Runs the standard item's action for `widget`'s window.
+void run_standard_action(GtkWidget* widget, bridge::menus::StandardRole role);
+
+// Whether the page hears the item's keys first (the editing keys): they are then shown beside
+// the item but not bound, since GTK runs a bound key before the web view sees it.
+[[nodiscard]] bool page_hears_keys_first(bridge::menus::StandardRole role);
+
+// What a page adds to the shell's own menus: items after the Window menu's own, and the items
+// of the Help menu. Null adds nothing.
+struct MenuAdditions {
+    GMenuModel* window_items = nullptr;
+    GMenuModel* help_items = nullptr;
+};
+
+[[nodiscard]] GObjectPtr<GMenuModel> build_menu_model(const Settings& settings,
+                                                      const MenuAdditions& additions = {});
+
+// The application's own commands, About and Quit, and the keys of every item.
+class AppCommands {
+public:
+    AppCommands(GtkApplication* application, const Settings& settings, const PackageInfo& package);
+    AppCommands(const AppCommands&) = delete;
+    AppCommands& operator=(const AppCommands&) = delete;
+
+private:
+    static void on_about(GSimpleAction* action, GVariant* parameter, gpointer self);
+    static void on_quit(GSimpleAction* action, GVariant* parameter, gpointer self);
+
+    GtkApplication* application_;  // owns these commands' owner
+    PackageInfo package_;
+    std::string icon_name_;
+    FeatureActions actions_;
+};
+
+}  // namespace keluna::shell::gtk

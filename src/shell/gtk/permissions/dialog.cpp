@@ -1,0 +1,165 @@
+#include "shell/gtk/permissions/dialog.hpp"
+
+#include <array>
+
+#include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/permissions/store.hpp"
+
+namespace keluna::shell::gtk {
+
+SitePermissionsDialog::SitePermissionsDialog(GtkApplication* application,
+                                             SitePermissionStore& store)
+    : application_(application),
+      store_(store),
+      actions_(G_ACTION_MAP(application),
+               std::to_array<GActionEntry>({{"site-permissions",
+                                             &SitePermissionsDialog::on_open,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             {}}}),
+               this) {}
+
+SitePermissionsDialog::~SitePermissionsDialog() {
+    if (refill_source_ != 0) {
+        g_source_remove(refill_source_);
+    }
+    rows_.clear();
+    connections_.disconnect_all();
+    if (window_) {
+        gtk_window_destroy(window_.get());
+    }
+}
+
+void SitePermissionsDialog::open() {
+    if (window_) {
+        gtk_window_present(window_.get());
+        return;
+    }
+    window_ = ref_object(GTK_WINDOW(gtk_window_new()));
+    GtkWindow* window = window_.get();
+    gtk_window_set_title(window, "Site Permissions");
+    gtk_window_set_default_size(window, 520, 320);
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_destroy_with_parent(window, TRUE);
+    gtk_window_set_transient_for(window, gtk_application_get_active_window(application_));
+    gtk_window_set_application(window, application_);
+
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_margin_top(content, 18);
+    gtk_widget_set_margin_bottom(content, 18);
+    gtk_widget_set_margin_start(content, 18);
+    gtk_widget_set_margin_end(content, 18);
+    GtkWidget* about = gtk_label_new(
+        "What the portal asked for and what you answered. After a reset, the portal asks "
+        "again the next time it needs it.");
+    gtk_label_set_wrap(GTK_LABEL(about), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(about), 0);
+    list_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6));
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_vexpand(scrolled, TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), GTK_WIDGET(list_));
+    gtk_box_append(GTK_BOX(content), about);
+    gtk_box_append(GTK_BOX(content), scrolled);
+    gtk_window_set_child(window, content);
+
+    // Escape closes it, as it does a dialog.
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
+                         gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+
+    connections_.connect(window, "destroy", G_CALLBACK(&SitePermissionsDialog::on_destroy), this);
+    fill();
+    gtk_window_present(window);
+}
+
+void SitePermissionsDialog::fill() {
+    rows_.clear();
+    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(list_))) {
+        gtk_box_remove(list_, child);
+    }
+    const auto entries = store_.permissions().entries();
+    if (entries.empty()) {
+        GtkWidget* none = gtk_label_new("No answers are remembered.");
+        gtk_widget_add_css_class(none, "dim-label");
+        gtk_label_set_xalign(GTK_LABEL(none), 0);
+        gtk_box_append(list_, none);
+        return;
+    }
+    for (const features::SitePermissions::Entry& entry : entries) {
+        const std::string kind(features::remembered_kind_label(entry.kind));
+        const std::string text =
+            kind + ": " + std::string(features::decision_label(entry.decision));
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+        GtkWidget* labels = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+        gtk_widget_set_hexpand(labels, TRUE);
+        GtkWidget* origin = gtk_label_new(entry.origin.c_str());
+        gtk_label_set_xalign(GTK_LABEL(origin), 0);
+        gtk_label_set_ellipsize(GTK_LABEL(origin), PANGO_ELLIPSIZE_MIDDLE);
+        GtkWidget* decision = gtk_label_new(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(decision), 0);
+        gtk_widget_add_css_class(decision, "dim-label");
+        gtk_box_append(GTK_BOX(labels), origin);
+        gtk_box_append(GTK_BOX(labels), decision);
+        GtkWidget* reset = gtk_button_new_with_label("Reset");
+        gtk_widget_set_valign(reset, GTK_ALIGN_CENTER);
+        // Heard as what it resets: every row's button says "Reset".
+        const std::string name = "Reset " + kind + " for " + entry.origin;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(reset), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       name.c_str(), -1);
+        gtk_box_append(GTK_BOX(line), labels);
+        gtk_box_append(GTK_BOX(line), reset);
+        gtk_box_append(list_, line);
+        Row& row = rows_.emplace_back(this, entry.origin, entry.kind);
+        row.connections.connect(reset, "clicked", G_CALLBACK(&SitePermissionsDialog::on_reset),
+                                &row);
+    }
+}
+
+void SitePermissionsDialog::closed() {
+    rows_.clear();
+    connections_.disconnect(window_.get());
+    list_ = nullptr;
+    window_.reset();
+}
+
+void SitePermissionsDialog::on_open(GSimpleAction*, GVariant*, gpointer self) {
+    guarded("showing the site permissions",
+            [&] { static_cast<SitePermissionsDialog*>(self)->open(); });
+}
+
+void SitePermissionsDialog::on_reset(GtkButton* button, gpointer data) {
+    guarded("resetting a site permission", [&] {
+        auto* row = static_cast<Row*>(data);
+        SitePermissionsDialog* dialog = row->dialog;
+        dialog->store_.forget(row->origin, row->kind);
+        gtk_widget_set_sensitive(GTK_WIDGET(button), FALSE);
+        // The list is made again once the button's click is over: it frees the button's row.
+        if (dialog->refill_source_ == 0) {
+            dialog->refill_source_ = g_idle_add(&SitePermissionsDialog::on_refill, dialog);
+        }
+    });
+}
+
+gboolean SitePermissionsDialog::on_refill(gpointer self) {
+    guarded("listing the site permissions", [&] {
+        auto* dialog = static_cast<SitePermissionsDialog*>(self);
+        dialog->refill_source_ = 0;
+        if (dialog->window_) {
+            dialog->fill();
+        }
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void SitePermissionsDialog::on_destroy(GtkWidget*, gpointer self) {
+    guarded("closing the site permissions",
+            [&] { static_cast<SitePermissionsDialog*>(self)->closed(); });
+}
+
+}  // namespace keluna::shell::gtk

@@ -1,0 +1,53 @@
+// "Site Permissions…" in the application menu: the remembered answers to the portal's requests,
+// each with "Reset", after which the next request of that kind asks again.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <list>
+#include <string>
+
+#include "shell/features/site_permissions.hpp"
+#include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/glib/signal.hpp"
+
+namespace keluna::shell::gtk {
+
+class SitePermissionStore;
+
+class SitePermissionsDialog {
+public:
+    SitePermissionsDialog(GtkApplication* application, SitePermissionStore& store);
+    ~SitePermissionsDialog();
+    SitePermissionsDialog(const SitePermissionsDialog&) = delete;
+    SitePermissionsDialog& operator=(const SitePermissionsDialog&) = delete;
+
+private:
+    struct Row {
+        SitePermissionsDialog* dialog;
+        std::string origin;
+        features::RememberedKind kind;
+        Connections connections;
+    };
+
+    void open();
+    void fill();
+    void closed();
+
+    static void on_open(GSimpleAction* action, GVariant* parameter, gpointer self);
+    static void on_reset(GtkButton* button, gpointer row);
+    static void on_destroy(GtkWidget* window, gpointer self);
+    static gboolean on_refill(gpointer self);
+
+    GtkApplication* application_;   // owns this dialog's owner
+    SitePermissionStore& store_;    // the application's, which outlives this
+    GObjectPtr<GtkWindow> window_;  // while it is open
+    GtkBox* list_ = nullptr;        // belongs to the window
+    std::list<Row> rows_;
+    guint refill_source_ = 0;
+    Connections connections_;
+    FeatureActions actions_;
+};
+
+}  // namespace keluna::shell::gtk
