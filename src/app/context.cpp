@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/default_window_icon.hpp"
-#include "routing/schemes.hpp"
 #include "shell/bridge/permission_table.hpp"
+#include "shell/links/schemes.hpp"
 
 namespace keluna {
 
@@ -50,7 +50,7 @@ shell::Result<shell::Context> make_context(const BuiltinSettings& builtin) {
     for (std::string_view scheme : builtin.deep_link_schemes) {
         settings.deep_link.desktop_schemes.emplace_back(scheme);
     }
-    settings.link_opener.new_window_protocols = new_window_link_protocols();
+    settings.link_opener.new_window_protocols = shell::links::new_window_link_protocols();
     settings.global_script_interface = false;
     settings.permissions = shell::bridge::default_permission_table();
     settings.default_window_icon = default_window_icon_rgba();

@@ -1,6 +1,6 @@
 #include "routing/navigation_policy.hpp"
 
-#include "routing/schemes.hpp"
+#include "shell/links/schemes.hpp"
 
 namespace keluna {
 namespace {
@@ -25,10 +25,10 @@ PortalSite portal_site_of(const url::Url& portal) {
 NavigationRoute route_navigation(const url::Url& target, const SignInHosts& hosts,
                                  std::string_view portal_host) {
     const std::string_view scheme = target.scheme();
-    if (leaves_window(scheme)) {
+    if (shell::links::leaves_window(scheme)) {
         return NavigationRoute::open_externally;
     }
-    if (is_web_scheme(scheme)) {
+    if (shell::links::is_web_scheme(scheme)) {
         const std::string_view host = target.host().value_or("");
         if (is_sign_in_host(host, hosts)) {
             return NavigationRoute::open_externally;
@@ -59,7 +59,7 @@ bool may_hand_over(const shell::NavigationRequest& request, std::string_view por
                 request.started_by == LoadStarter::program || by_portal_page);
     }
     return (by_portal_page || request.started_by == LoadStarter::program) &&
-           !leaves_window(request.target.scheme());
+           !shell::links::leaves_window(request.target.scheme());
 }
 
 bool allow_navigation(const shell::NavigationRequest& request, const RoutingConfig& config,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "routing/mail_link.hpp"
-#include "routing/schemes.hpp"
+#include "shell/links/schemes.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 
@@ -70,7 +70,7 @@ void ExternalOpener::report(std::string_view shown_url, std::string_view why) co
 }
 
 void ExternalOpener::open(const url::Url& target) {
-    if (!is_handed_to_system(target.scheme())) {
+    if (!shell::links::is_handed_to_system(target.scheme())) {
         report(shell::text::url_for_message(target),
                "the scheme \"" + shell::text::cut_for_message(target.scheme()) +
                    "\" is not handed to the system");

@@ -2,7 +2,7 @@
 #include "url/url.hpp"
 
 #include "url/ascii.hpp"
-#include "url/url_builder.hpp"
+#include "url/scheme.hpp"
 
 namespace keluna::url {
 namespace {

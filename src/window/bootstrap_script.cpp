@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "routing/schemes.hpp"
+#include "shell/links/schemes.hpp"
 #include "shell/text/script_call.hpp"
 
 namespace keluna {
@@ -32,7 +32,7 @@ std::string page_bootstrap_script(std::string_view version, const url::Url& port
 
     return shell::text::script_call(page_bootstrap_function(),
                                     {json_text(marker), json_text(home_host(portal_url)),
-                                     json_text(bootstrap_click_protocols())});
+                                     json_text(shell::links::bootstrap_click_protocols())});
 }
 
 }  // namespace keluna

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <string>
 
-#include "routing/schemes.hpp"
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/features/notification_script.hpp"
 #include "shell/features/notifications.hpp"
 #include "shell/links/link_opener_script.hpp"
+#include "shell/links/schemes.hpp"
 #include "url/url.hpp"
 #include "window/bootstrap_script.hpp"
 
@@ -45,7 +45,8 @@ TEST(PageScripts, EveryScriptParses) {
     } scripts[] = {
         {"bridge_world.js", std::string(shell::bridge::bridge_world_script())},
         {"page_entry.js", std::string(shell::bridge::page_entry_script())},
-        {"link_opener.js", shell::links::link_opener_script(new_window_link_protocols())},
+        {"link_opener.js",
+         shell::links::link_opener_script(shell::links::new_window_link_protocols())},
         {"notification_errors.js", shell::features::notification_errors_script()},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
@@ -151,7 +152,7 @@ function click(href, target, ctrlKey) {
 )js";
 
 TEST(PageScripts, TheLinkOpenerSendsTheTablesProtocolsToANewWindow) {
-    const std::vector<std::string> handled = new_window_link_protocols();
+    const std::vector<std::string> handled = shell::links::new_window_link_protocols();
     const struct {
         const char* protocol;
         const char* href;

@@ -1,10 +1,12 @@
 #include "shell/features/context_menu.hpp"
 
+#include "shell/links/schemes.hpp"
+
 namespace keluna::shell::features {
 namespace {
 
 bool is_web(const url::Url& target) {
-    return target.scheme() == "http" || target.scheme() == "https";
+    return links::is_web_scheme(target.scheme());
 }
 
 // Where a click on a link to `target` goes: the portal's pages in the window, every other
@@ -17,17 +19,17 @@ ContextRoute like_a_click(const url::Url& target, std::string_view portal_origin
     // Pages' own addresses (data:, blob:, javascript:, about:) have no road out: a click on
     // them would stay in the page, which a menu item cannot do for it.
     const std::string_view scheme = target.scheme();
-    if (scheme == "data" || scheme == "blob" || scheme == "javascript" || scheme == "about") {
+    if (links::is_made_by_page(scheme) || links::runs_script(scheme)) {
         return ContextRoute::removed;
     }
     return ContextRoute::system;
 }
 
 // Only what the portal serves is saved, as a click on its link would; a blob: the portal's
-// page made counts as the portal's.
+// page made counts as the portal's (the other documents a page makes have no origin).
 ContextRoute like_a_download(const url::Url& target, std::string_view portal_origin) {
-    const bool portals =
-        (is_web(target) || target.scheme() == "blob") && target.origin() == portal_origin;
+    const bool portals = (is_web(target) || links::is_made_by_page(target.scheme())) &&
+                         target.origin() == portal_origin;
     return portals ? ContextRoute::download : ContextRoute::removed;
 }
 

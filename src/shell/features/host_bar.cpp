@@ -1,5 +1,6 @@
 #include "shell/features/host_bar.hpp"
 
+#include "shell/links/schemes.hpp"
 #include "shell/text/characters.hpp"
 
 namespace keluna::shell::features {
@@ -48,7 +49,7 @@ std::optional<std::string> host_bar_text(const url::Url& page, const url::Url* c
     // The origin's own scheme and host: a blob: page's are those of the page that made it.
     const auto inner = url::parse(origin);
     const url::Url& named = inner ? *inner : *site;
-    std::string text = named.scheme() == "https" ? "" : "Not secure \u2014 ";
+    std::string text = links::is_encrypted_web_scheme(named.scheme()) ? "" : "Not secure \u2014 ";
     text += cut_in_the_middle(named.host_and_port(), kLongestShownHost);
     return text;
 }

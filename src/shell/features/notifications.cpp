@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "shell/features/recovery.hpp"
+#include "shell/links/schemes.hpp"
 #include "shell/text/characters.hpp"
 #include "url/url.hpp"
 
@@ -97,9 +98,8 @@ std::optional<std::string> notification_image_source(std::string_view image_url,
         }
         return std::string(parsed->href());
     }
-    if ((parsed->scheme() == "https" || parsed->scheme() == "http") &&
-        parsed->origin() == portal_origin && parsed->username().empty() &&
-        parsed->password().empty()) {
+    if (links::is_web_scheme(parsed->scheme()) && parsed->origin() == portal_origin &&
+        parsed->username().empty() && parsed->password().empty()) {
         return std::string(parsed->href());
     }
     return std::nullopt;

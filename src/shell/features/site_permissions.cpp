@@ -224,11 +224,7 @@ const PermissionKindInfo& permission_kind_info(PermissionKind kind) {
 }
 
 std::optional<std::string> origin_key(std::string_view url_or_origin) {
-    const auto parsed = url::parse(url_or_origin);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    std::string origin = parsed->origin();
+    std::string origin = url::origin_of(url_or_origin);
     if (origin == "null") {
         return std::nullopt;
     }

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "shell/features/notification_script.hpp"
-#include "shell/gtk/app/app.hpp"
-#include "shell/gtk/bridge/page_bridge.hpp"
 #include "shell/gtk/features/context_menu.hpp"
 #include "shell/gtk/features/download_list.hpp"
 #include "shell/gtk/features/downloads.hpp"
@@ -121,24 +119,22 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
 // The window's features that are built on its finished layout, in the order they are built
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
-    Features(WindowParts& parts, Navigation& navigation, Downloads& downloads,
+    Features(WindowParts& parts, PageLoads& loads, Downloads& downloads,
              SitePermissionStore& site_permissions)
         : commands(parts),
-          recovery(parts, navigation),
+          recovery(parts, loads),
           progress(parts),
           page_controls(parts),
           zoom(parts),
           find_bar(parts),
           printing(parts),
-          // "Open in Browser" takes the road of a page's request for a new window.
-          other_host_bar(
-              parts, [&navigation](url::Url page) { navigation.open_in_browser(std::move(page)); }),
-          context_menu(parts, downloads),
+          host_bar(parts, loads),
+          context_menu(parts, loads, downloads),
           page_menus(parts),
-          permission_prompts(parts, site_permissions),
+          site_permissions(parts, site_permissions),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
-          spell_checking(parts) {}
+          spelling(parts) {}
 
     WindowCommands commands;
     LoadRecovery recovery;
@@ -147,30 +143,32 @@ struct ShellWindow::Features {
     ZoomControl zoom;
     FindBar find_bar;
     Printing printing;
-    OtherHostBar other_host_bar;
+    OtherHostBar host_bar;
     PageContextMenu context_menu;
     PageMenus page_menus;
-    PermissionPrompts permission_prompts;
+    PermissionPrompts site_permissions;
     Notifications notifications;
     ShowDownloads show_downloads;
-    SpellChecking spell_checking;
+    SpellChecking spelling;
 };
 
-std::shared_ptr<ShellWindow> ShellWindow::create(ShellApp& app, WindowDescription description,
+std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
+                                                 WindowDescription description,
                                                  const std::vector<PageScript>& facility_scripts) {
-    std::shared_ptr<ShellWindow> window(new ShellWindow(app, description.label));
+    std::shared_ptr<ShellWindow> window(new ShellWindow(std::move(services), description.label));
     window->build(std::move(description), facility_scripts);
     return window;
 }
 
-ShellWindow::ShellWindow(ShellApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+ShellWindow::ShellWindow(WindowServices services, std::string label)
+    : services_(std::move(services)), label_(std::move(label)) {}
 
 // The features go first (their connections with them), then the widgets.
 ShellWindow::~ShellWindow() = default;
 
 void ShellWindow::build(WindowDescription description,
                         const std::vector<PageScript>& facility_scripts) {
-    const Settings& settings = app_.settings();
+    const Settings& settings = services_.settings;
     const auto* portal = std::get_if<url::Url>(&settings.portal_url);
 
     GObjectPtr<WebKitUserContentManager> content = adopt_object(webkit_user_content_manager_new());
@@ -184,13 +182,13 @@ void ShellWindow::build(WindowDescription description,
     add_page_script(content.get(), features::notification_errors_script(), true, nullptr);
     // The bridge's message handler is registered on the content manager before a page can
     // run; it reaches the view once the view exists.
-    bridge_ = std::make_unique<PageBridge>(app_, label_, content.get());
+    bridge_ = services_.make_bridge(label_, content.get());
 
     view_ = ref_object(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
-                                     "network-session", app_.network_session(), nullptr)));
+                                     "network-session", services_.network_session, nullptr)));
     startup_step("web view created");
-    configure_engine(view_.get(), settings, app_.draws_on_cpu());
+    configure_engine(view_.get(), settings, services_.draws_on_cpu);
     bridge_->attach(weak_from_this(), view_.get());
 
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
@@ -198,14 +196,13 @@ void ShellWindow::build(WindowDescription description,
     parts_ = std::make_unique<WindowParts>(WindowParts{
         window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
         settings, portal != nullptr ? portal->origin() : description.start_address.origin(),
-        std::string(description.start_address.href())});
+        std::string(description.start_address.href()), services_.state_folder});
 
     // What decides on navigations is in place before the first one.
-    downloads_ = std::make_unique<Downloads>(*parts_, app_.user_umask());
-    navigation_ =
-        std::make_unique<Navigation>(*parts_, *downloads_, std::move(description.navigation_hook),
-                                     std::move(description.new_window_hook));
-    parts_->navigation = navigation_.get();
+    downloads_ = std::make_unique<Downloads>(*parts_, navigation_facts_, services_.user_umask);
+    navigation_ = std::make_unique<Navigation>(*parts_, navigation_facts_, *downloads_,
+                                               std::move(description.navigation_hook),
+                                               std::move(description.new_window_hook));
     // The first load starts the web and network processes: it goes first, and the window is
     // built while they start.
     navigation_->load(std::string(description.start_address.href()));
@@ -217,7 +214,7 @@ void ShellWindow::build(WindowDescription description,
     gtk_window_set_title(window, description.title.c_str());
 
     // The menu bar, then the bars that push the page down, then the page under its overlay.
-    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(app_.menu_model());
+    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(services_.menu_model);
     parts_->menu_bar = GTK_POPOVER_MENU_BAR(menu_bar);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(box), menu_bar);
@@ -244,7 +241,7 @@ void ShellWindow::build(WindowDescription description,
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
     features_ =
-        std::make_unique<Features>(*parts_, *navigation_, *downloads_, app_.site_permissions());
+        std::make_unique<Features>(*parts_, *navigation_, *downloads_, services_.site_permissions);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
 }
@@ -256,7 +253,7 @@ PageMenus& ShellWindow::page_menus() const {
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
     guarded("closing a window", [&] {
         auto* window = static_cast<ShellWindow*>(self);
-        window->app_.forget_window(window);  // may free the window
+        window->services_.closed(window);  // may free the window
     });
 }
 
@@ -301,18 +298,6 @@ Status ShellWindow::focus() {
 
 std::unique_ptr<Window> make_window_handle(std::weak_ptr<ShellWindow> window) {
     return std::make_unique<WindowHandle>(std::move(window));
-}
-
-GdkToplevelState toplevel_state(GtkWindow* window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
-        return static_cast<GdkToplevelState>(0);
-    }
-    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
-}
-
-std::string origin_of(const char* uri) {
-    return url::origin_of(uri != nullptr ? uri : "");
 }
 
 }  // namespace keluna::shell::gtk

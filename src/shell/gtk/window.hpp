@@ -5,50 +5,63 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "shell/app.hpp"
+#include "shell/features/navigation_facts.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 
-class ShellApp;
-class PageBridge;
+class ShellWindow;
 class Navigation;
 class Downloads;
 class PageMenus;
+class SitePermissionStore;
 
-// What a window's features are built on: the widgets they add themselves to, the window's
-// actions, and what they need to know of the application.
-struct WindowParts {
-    GtkWindow* window;
-    WebKitWebView* view;
-    // Under the menu bar: bars that push the page down (the find bar, the other-host bar).
-    GtkBox* bars;
-    // Over the page: indicators that leave its size alone (progress, notices).
-    GtkOverlay* overlay;
-    // Above everything: the menu bar, which shows the application menu unless a page's
-    // menus take its place.
-    GtkPopoverMenuBar* menu_bar;
-    // The window's "win" actions: each feature adds its own.
-    GActionMap* actions;
+// The script bridge that the window's pages reach (bridge/page_bridge.hpp): made before the web
+// view, on its content manager, so that its handler is in place before any page runs.
+class WindowBridge {
+public:
+    virtual ~WindowBridge() = default;
+    // The window and its web view, once built: requests are served for it from then on.
+    virtual void attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) = 0;
+};
+
+// What a window takes from the application that builds it.
+struct WindowServices {
     const Settings& settings;
-    // The portal's origin: pages of any other origin are shown as such, and start no download.
-    std::string home_origin;
-    std::string home_address;  // what "back to the portal" loads
-    // The window's decisions on navigations; every load the shell starts itself goes through
-    // it. Set before the first load.
-    Navigation* navigation = nullptr;
+    // Shared by every web view: website data and cache persist in the user's folders.
+    WebKitNetworkSession* network_session;
+    // The application menu, which the menu bar shows unless a page's menus take its place.
+    GMenuModel* menu_model;
+    // Whether the display's windows draw on the CPU: then web views draw without acceleration.
+    bool draws_on_cpu;
+    // The user's, which programs started for the user get.
+    mode_t user_umask;
+    // The application's folder for what it keeps between runs.
+    std::string state_folder;
+    // The remembered answers to the portal's requests, shared by every window.
+    SitePermissionStore& site_permissions;
+    std::function<std::unique_ptr<WindowBridge>(const std::string& label,
+                                                WebKitUserContentManager* content)>
+        make_bridge;
+    // Called as the GtkWindow is destroyed; may free the window.
+    std::function<void(const ShellWindow* window)> closed;
 };
 
 class ShellWindow final : public std::enable_shared_from_this<ShellWindow> {
 public:
     // Builds the window, its web view (starting its first load) and its features.
-    static std::shared_ptr<ShellWindow> create(ShellApp& app, WindowDescription description,
+    static std::shared_ptr<ShellWindow> create(WindowServices services,
+                                               WindowDescription description,
                                                const std::vector<PageScript>& facility_scripts);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
@@ -68,19 +81,20 @@ public:
     Status focus();
 
 private:
-    ShellWindow(ShellApp& app, std::string label);
+    ShellWindow(WindowServices services, std::string label);
     void build(WindowDescription description, const std::vector<PageScript>& facility_scripts);
     static void on_destroy(GtkWidget* widget, gpointer self);
 
-    ShellApp& app_;
+    WindowServices services_;
     std::string label_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<GSimpleActionGroup> actions_;
     std::unique_ptr<WindowParts> parts_;
     // What the web view needs before its first load: the bridge's handler, and the decisions
-    // on navigations, downloads among them.
-    std::unique_ptr<PageBridge> bridge_;
+    // on navigations (downloads among them), with the facts they rest on.
+    std::unique_ptr<WindowBridge> bridge_;
+    features::NavigationFacts navigation_facts_;
     std::unique_ptr<Downloads> downloads_;
     std::unique_ptr<Navigation> navigation_;
     // The rest of the features, built on the finished layout (window.cpp).
@@ -91,11 +105,5 @@ private:
 
 // A handle on a window for the program: it does not keep the window alive.
 std::unique_ptr<Window> make_window_handle(std::weak_ptr<ShellWindow> window);
-
-// The window's state as the windowing system reports it; none before it is shown.
-GdkToplevelState toplevel_state(GtkWindow* window);
-
-// The origin of an address the engine gives, "null" when there is none or it does not parse.
-std::string origin_of(const char* uri);
 
 }  // namespace keluna::shell::gtk

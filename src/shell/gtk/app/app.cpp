@@ -11,6 +11,7 @@
 #include "shell/gtk/app/open_bounds.hpp"
 #include "shell/gtk/app/processes.hpp"
 #include "shell/gtk/app/website_data.hpp"
+#include "shell/gtk/bridge/page_bridge.hpp"
 #include "shell/gtk/features/download_files.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/glib/guard.hpp"
@@ -36,6 +37,12 @@ bool is_valid_scheme(std::string_view scheme) {
     });
 }
 
+std::string state_folder_of(const Settings& settings) {
+    g_autofree char* folder =
+        g_build_filename(g_get_user_state_dir(), settings.identifier.c_str(), nullptr);
+    return folder;
+}
+
 class Runner final : public Application {
 public:
     explicit Runner(std::shared_ptr<ShellApp> app) : app_(std::move(app)) {}
@@ -54,7 +61,9 @@ ShellApp::ShellApp(Builder::Parts parts, Context context, std::vector<std::strin
       settings_(std::move(context.settings)),
       package_(std::move(context.package_info)),
       user_umask_(read_user_umask()),
+      state_folder_(state_folder_of(settings_)),
       processes_(make_main_loop_processes(user_umask_)),
+      bridge_host_{settings_, package_, events_, windows_},
       gl_free_start_(std::move(gl_free_start)) {}
 
 ShellApp::~ShellApp() = default;
@@ -155,7 +164,7 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
     guarded("building the menus and the site permissions", [&] {
         // Read from here on, off the main thread, for the first web process's start.
         self->site_permissions_ = std::make_unique<SitePermissionStore>(
-            self->settings_, webkit_web_context_get_default());
+            self->settings_, self->state_folder_, webkit_web_context_get_default());
         self->commands_ = std::make_unique<AppCommands>(GTK_APPLICATION(application),
                                                         self->settings_, self->package_);
         self->site_permissions_dialog_ = std::make_unique<SitePermissionsDialog>(
@@ -220,7 +229,20 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
     if (windows_.find(description.label)) {
         return Error{"there is a window labelled \"" + description.label + "\" already"};
     }
-    auto window = ShellWindow::create(*this, std::move(description), facility_scripts_);
+    WindowServices services{settings_,
+                            network_session(),
+                            menu_.get(),
+                            draws_on_cpu_,
+                            user_umask_,
+                            state_folder_,
+                            *site_permissions_,
+                            [this](const std::string& label, WebKitUserContentManager* content) {
+                                return std::unique_ptr<WindowBridge>(
+                                    std::make_unique<PageBridge>(bridge_host_, label, content));
+                            },
+                            [this](const ShellWindow* window) { windows_.remove(window); }};
+    auto window =
+        ShellWindow::create(std::move(services), std::move(description), facility_scripts_);
     // Its page has started: the engine has read its switch.
     gl_free_start_.end();
     gtk_window_set_application(window->gtk_window(), application_.get());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
@@ -48,7 +49,6 @@ public:
     Result<EventId> on_open_url(DeepLinkDecision decide) override;
 
     EventBus& events() { return events_; }
-    const WindowIndex& windows() const { return windows_; }
     // The one network session of the application, created on first use and given to every
     // web view: website data and cache persist in the user's folders.
     WebKitNetworkSession* network_session();
@@ -57,12 +57,6 @@ public:
     bool draws_on_cpu() const { return draws_on_cpu_; }
     // The remembered answers to the portal's requests, shared by every window.
     SitePermissionStore& site_permissions() { return *site_permissions_; }
-    // A number for each of the bridge's script worlds.
-    std::uint64_t next_bridge_world() { return next_bridge_world_++; }
-    // A number for each tray icon a page puts on the desktop, part of its name on the bus.
-    std::uint64_t next_tray_number() { return next_tray_number_++; }
-    // Called by a window as its GtkWindow is destroyed; may free it.
-    void forget_window(const ShellWindow* window) { windows_.remove(window); }
 
 private:
     static void on_startup(GApplication* application, gpointer self);
@@ -78,6 +72,9 @@ private:
     PackageInfo package_;
     // Before the processes, which take it.
     const mode_t user_umask_;
+    // Where the application keeps what it remembers between runs: the site permissions, the
+    // zoom level.
+    const std::string state_folder_;
     EventBus events_;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<GMenuModel> menu_;
@@ -88,8 +85,8 @@ private:
     std::vector<PageScript> facility_scripts_;
     std::unique_ptr<Processes> processes_;
     WindowIndex windows_;
-    std::uint64_t next_bridge_world_ = 1;
-    std::uint64_t next_tray_number_ = 1;
+    // What every window's bridge shares.
+    BridgeHost bridge_host_;
     bool draws_on_cpu_ = false;
     // Ended once the first window has started its page: the engine has read it by then.
     GlFreeStart gl_free_start_;

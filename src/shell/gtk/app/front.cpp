@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "shell/gtk/app/module.hpp"
 #include "shell/gtk/startup/startup_trace.hpp"
 #include "shell/links/command_line.hpp"
 #include "shell/links/delivery_bounds.hpp"
+#include "shell/system/read_file.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -20,8 +19,11 @@ namespace {
 // The arguments the system started the process with (links from the desktop file's %u among
 // them). They belong to the shell's delivery of links, not to the program.
 std::vector<std::string> process_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The kernel holds a process's arguments within a quarter of its stack limit; the bound only
+    // keeps the read finite.
+    constexpr std::size_t kMostArgumentBytes = std::size_t{64} << 20;
+    const auto read = system::read_regular_file("/proc/self/cmdline", kMostArgumentBytes);
+    const std::string all = read ? std::string(read->begin(), read->end()) : std::string();
     std::vector<std::string> arguments;
     std::size_t start = 0;
     while (start < all.size()) {

@@ -2,7 +2,7 @@
 // sender's page.
 #include "shell/gtk/bridge/engine.hpp"
 
-#include "shell/gtk/app/app.hpp"
+#include "shell/gtk/bridge/host.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -14,7 +14,7 @@ Result<std::shared_ptr<ShellWindow>> GtkEngine::target(const Arguments& args) co
     if (!label.value()) {
         return sender_;
     }
-    if (auto window = app_.windows().find(*label.value())) {
+    if (auto window = host_.windows.find(*label.value())) {
         return window;
     }
     return Error{"there is no window labelled \"" + *label.value() + "\""};

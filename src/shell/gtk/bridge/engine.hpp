@@ -12,7 +12,7 @@
 
 namespace keluna::shell::gtk {
 
-class ShellApp;
+struct BridgeHost;
 
 // The shapes of the answers: a point {x, y} and a size {width, height}, in logical units.
 inline nlohmann::json json_point(double x, double y) {
@@ -28,8 +28,8 @@ public:
     using Arguments = bridge::Arguments;
 
     // `world` is the bridge's script world in the sender's web view.
-    GtkEngine(ShellApp& app, std::shared_ptr<ShellWindow> sender, std::string world)
-        : app_(app), sender_(std::move(sender)), world_(std::move(world)) {}
+    GtkEngine(BridgeHost& host, std::shared_ptr<ShellWindow> sender, std::string world)
+        : host_(host), sender_(std::move(sender)), world_(std::move(world)) {}
 
     Result<Json> window_list(const Arguments& args) override;
     Result<Json> scale_factor(const Arguments& args) override;
@@ -85,7 +85,7 @@ private:
         return std::forward<Serve>(serve)(*window.value());
     }
 
-    ShellApp& app_;
+    BridgeHost& host_;
     std::shared_ptr<ShellWindow> sender_;
     std::string world_;
 };

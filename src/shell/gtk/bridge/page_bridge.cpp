@@ -14,20 +14,20 @@
 
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/bridge/server.hpp"
-#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/bridge/presenter.hpp"
 #include "shell/gtk/features/page_menus.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/page_scripts.hpp"
-#include "shell/gtk/window.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
 
-PageBridge::PageBridge(ShellApp& app, const std::string& label, WebKitUserContentManager* content)
+PageBridge::PageBridge(BridgeHost& host, const std::string& label,
+                       WebKitUserContentManager* content)
     // A world of the view's own: nothing of it is shared with another window's pages.
-    : app_(app), world_("keluna-bridge-" + label + "-" + std::to_string(app.next_bridge_world())) {
+    : host_(host), world_("keluna-bridge-" + label + "-" + std::to_string(host.next_world++)) {
     const std::string signal =
         std::string("script-message-with-reply-received::") + bridge::kBridgeHandlerName;
     connections_.connect(content, signal.c_str(), G_CALLBACK(&PageBridge::on_message), this);
@@ -54,7 +54,7 @@ void PageBridge::attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) 
 }
 
 void PageBridge::drop_resources() {
-    resources_.clear(app_.events());
+    resources_.clear(host_.events);
     // A pop-up of the page's that still shows offers what is gone.
     if (auto window = window_.lock()) {
         window->page_menus().close_popup();
@@ -73,10 +73,10 @@ Result<std::string> PageBridge::serve(JSCValue* value) {
     // The document's URL as WebKit knows it for the view: what the permission is judged on.
     const char* uri = webkit_web_view_get_uri(window->view());
     const bridge::EngineSender sender{uri != nullptr ? uri : "", window->label(), window->label()};
-    GtkEngine engine(app_, window, world_);
-    WindowPresenter presenter(app_, window);
-    bridge::Services services{app_.settings(), app_.package_info(), app_.events(), resources_,
-                              engine,          &presenter};
+    GtkEngine engine(host_, window, world_);
+    WindowPresenter presenter(host_, window);
+    bridge::Services services{host_.settings, host_.package, host_.events,
+                              resources_,     engine,        &presenter};
     return bridge::answer(services, sender, text != nullptr ? text : "");
 }
 

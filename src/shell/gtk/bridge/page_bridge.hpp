@@ -10,23 +10,23 @@
 
 #include "shell/bridge/resources.hpp"
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/gtk/window.hpp"
 #include "shell/result.hpp"
 
 namespace keluna::shell::gtk {
 
-class ShellApp;
-class ShellWindow;
+struct BridgeHost;
 
-class PageBridge {
+class PageBridge final : public WindowBridge {
 public:
     // Registers the handler and adds the scripts to `content`, before the web view exists.
-    PageBridge(ShellApp& app, const std::string& label, WebKitUserContentManager* content);
-    ~PageBridge();
+    PageBridge(BridgeHost& host, const std::string& label, WebKitUserContentManager* content);
+    ~PageBridge() override;
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
 
     // The window and its web view, once built: requests are served for it from then on.
-    void attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view);
+    void attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) override;
 
 private:
     Result<std::string> serve(JSCValue* value);
@@ -38,7 +38,7 @@ private:
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
 
-    ShellApp& app_;  // outlives its windows
+    BridgeHost& host_;  // the application's, which outlives its windows
     std::string world_;
     std::weak_ptr<ShellWindow> window_;
     bridge::PageResources resources_;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/gtk/app/app.hpp"
+#include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/features/page_menus.hpp"
 #include "shell/gtk/images/images.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
@@ -32,8 +32,8 @@ Result<std::unique_ptr<bridge::TrayPublication>> WindowPresenter::publish_tray(
     tray::ItemSetup setup{
         // The form of name that panels and watchers expect of an item's own name.
         "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
-            std::to_string(app_.next_tray_number()),
-        app_.settings().identifier,
+            std::to_string(host_.next_tray++),
+        host_.settings.identifier,
         // The shell's own items of the icon's menu act on the window of the page that made it.
         [window = std::weak_ptr<ShellWindow>(window_)](bridge::menus::StandardRole role) {
             if (auto live = window.lock()) {

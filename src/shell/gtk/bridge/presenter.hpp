@@ -9,13 +9,13 @@
 
 namespace keluna::shell::gtk {
 
-class ShellApp;
+struct BridgeHost;
 class ShellWindow;
 
 class WindowPresenter final : public bridge::Presenter {
 public:
-    WindowPresenter(ShellApp& app, std::shared_ptr<ShellWindow> window)
-        : app_(app), window_(std::move(window)) {}
+    WindowPresenter(BridgeHost& host, std::shared_ptr<ShellWindow> window)
+        : host_(host), window_(std::move(window)) {}
 
     Result<bridge::Image> decode_image(std::span<const std::uint8_t> data) override;
     Status popup_menu(const bridge::MenuView& menu, std::optional<bridge::Point> at,
@@ -26,7 +26,7 @@ public:
         const bridge::TrayView& view, bridge::TrayCallbacks callbacks) override;
 
 private:
-    ShellApp& app_;
+    BridgeHost& host_;
     std::shared_ptr<ShellWindow> window_;
 };
 

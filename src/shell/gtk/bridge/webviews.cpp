@@ -1,12 +1,12 @@
 // The bridge's webviews.* requests: one web view per window, labelled as its window.
-#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/host.hpp"
 
 namespace keluna::shell::gtk {
 
 Result<GtkEngine::Json> GtkEngine::webview_list(const Arguments&) {
     Json views = Json::array();
-    for (const auto& window : app_.windows().all()) {
+    for (const auto& window : host_.windows.all()) {
         views.push_back(Json{{"label", window->label()}, {"window", window->label()}});
     }
     return views;

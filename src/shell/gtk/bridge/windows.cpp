@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/gtk/app/app.hpp"
 #include "shell/gtk/bridge/engine.hpp"
+#include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/bridge/x11.hpp"
 
 namespace keluna::shell::gtk {
@@ -127,7 +127,7 @@ Result<Json> outer_of(GtkWindow* window, bool position) {
 
 Result<Json> GtkEngine::window_list(const Arguments&) {
     Json labels = Json::array();
-    for (const auto& window : app_.windows().all()) {
+    for (const auto& window : host_.windows.all()) {
         labels.push_back(window->label());
     }
     return labels;

@@ -4,10 +4,7 @@
 #include <string>
 
 #include "shell/features/context_menu.hpp"
-#include "shell/gtk/features/downloads.hpp"
-#include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -116,8 +113,9 @@ GObjectPtr<GSimpleAction> road(const char* name) {
 
 }  // namespace
 
-PageContextMenu::PageContextMenu(WindowParts& parts, Downloads& downloads)
+PageContextMenu::PageContextMenu(WindowParts& parts, PageLoads& loads, DownloadRequests& downloads)
     : parts_(parts),
+      loads_(loads),
       downloads_(downloads),
       open_in_window_(road("keluna-open-in-window")),
       open_elsewhere_(road("keluna-open-elsewhere")),
@@ -183,7 +181,7 @@ gboolean PageContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* men
 
 void PageContextMenu::on_open_in_window(GSimpleAction*, GVariant* target, gpointer self) {
     guarded("opening a link in the window", [&] {
-        static_cast<PageContextMenu*>(self)->parts_.navigation->load_for_user(
+        static_cast<PageContextMenu*>(self)->loads_.load_for_user(
             g_variant_get_string(target, nullptr));
     });
 }
@@ -191,8 +189,7 @@ void PageContextMenu::on_open_in_window(GSimpleAction*, GVariant* target, gpoint
 void PageContextMenu::on_open_elsewhere(GSimpleAction*, GVariant* target, gpointer self) {
     guarded("opening a link outside the window", [&] {
         if (auto page = url::parse(g_variant_get_string(target, nullptr))) {
-            static_cast<PageContextMenu*>(self)->parts_.navigation->open_in_browser(
-                std::move(*page));
+            static_cast<PageContextMenu*>(self)->loads_.open_in_browser(std::move(*page));
         }
     });
 }

@@ -9,15 +9,15 @@
 
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 
-struct WindowParts;
-class Downloads;
-
 class PageContextMenu {
 public:
-    PageContextMenu(WindowParts& parts, Downloads& downloads);
+    // Its roads: loads in the window and to the browser through `loads`, downloads through
+    // `downloads`, as the user's click would take them.
+    PageContextMenu(WindowParts& parts, PageLoads& loads, DownloadRequests& downloads);
     PageContextMenu(const PageContextMenu&) = delete;
     PageContextMenu& operator=(const PageContextMenu&) = delete;
 
@@ -32,7 +32,8 @@ private:
     static void on_download(GSimpleAction* action, GVariant* target, gpointer self);
 
     WindowParts& parts_;
-    Downloads& downloads_;
+    PageLoads& loads_;
+    DownloadRequests& downloads_;
     // The roads, one action each, with the address as the item's target.
     GObjectPtr<GSimpleAction> open_in_window_;
     GObjectPtr<GSimpleAction> open_elsewhere_;

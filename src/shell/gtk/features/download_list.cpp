@@ -11,7 +11,7 @@
 #include "shell/gtk/app/processes.hpp"
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

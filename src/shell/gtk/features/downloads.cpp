@@ -17,10 +17,9 @@
 #include "shell/features/download_check.hpp"
 #include "shell/features/download_name.hpp"
 #include "shell/gtk/features/download_files.hpp"
-#include "shell/gtk/features/navigation.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/glib/signal.hpp"
-#include "shell/gtk/window.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 
@@ -185,8 +184,9 @@ private:
     Connections connections_;
 };
 
-Downloads::Downloads(WindowParts& parts, mode_t user_umask)
-    : parts_(parts), notices_(parts.overlay, user_umask) {}
+Downloads::Downloads(WindowParts& parts, const features::NavigationFacts& navigation,
+                     mode_t user_umask)
+    : parts_(parts), navigation_(navigation), notices_(parts.overlay, user_umask) {}
 
 Downloads::~Downloads() = default;
 
@@ -226,7 +226,7 @@ bool Downloads::decide_response(WebKitPolicyDecision* decision) {
     }
     // The file answers the top-level page's load: what the engine knows of who started that
     // load and where it went decides, never the address the view shows.
-    const NavigationFacts::Load& load = parts_.navigation->main_load();
+    const features::NavigationFacts::Load& load = navigation_.main_load();
     const auto why = features::attachment_refusal(
         {load.started_by == LoadStarter::user, load.starter_origin, load.origins},
         parts_.home_origin);

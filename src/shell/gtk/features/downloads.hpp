@@ -11,28 +11,26 @@
 #include <string_view>
 
 #include "shell/features/download_policy.hpp"
+#include "shell/features/navigation_facts.hpp"
 #include "shell/gtk/features/download_list.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 
-struct WindowParts;
-
-class Downloads {
+class Downloads final : public DownloadDecisions, public DownloadRequests {
 public:
-    // Files it saved open with the user's umask.
-    Downloads(WindowParts& parts, mode_t user_umask);
+    // A file that answers the top-level page's load is judged by who started that load and
+    // where it went, as `navigation` knows them. Files it saved open with the user's umask.
+    Downloads(WindowParts& parts, const features::NavigationFacts& navigation, mode_t user_umask);
     ~Downloads();
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
 
-    // A navigation action of the web view, which the download policy hears before the routing
-    // decides on it: what the user asked the window to load.
-    void note_navigation(WebKitNavigationAction* action);
-    // Downloads `uri` as the user's click on a link to it would (the page's context menu).
-    void download_for_user(const std::string& uri);
-    // A response the web view is about to show: true when it is a file, which this feature
-    // then turns into a download or refuses.
-    bool decide_response(WebKitPolicyDecision* decision);
+    // DownloadDecisions
+    void note_navigation(WebKitNavigationAction* action) override;
+    bool decide_response(WebKitPolicyDecision* decision) override;
+    // DownloadRequests
+    void download_for_user(const std::string& uri) override;
     // A download this window's web view started: refused, or saved.
     void start(WebKitDownload* download);
 
@@ -47,6 +45,7 @@ private:
     void forget_finished();
 
     WindowParts& parts_;
+    const features::NavigationFacts& navigation_;
     features::DownloadIntents intents_;
     DownloadNotices notices_;
     std::list<std::unique_ptr<Job>> jobs_;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

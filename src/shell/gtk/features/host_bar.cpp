@@ -1,18 +1,16 @@
 #include "shell/gtk/features/host_bar.hpp"
 
 #include "shell/features/host_bar.hpp"
-#include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/links/schemes.hpp"
 
 namespace keluna::shell::gtk {
 
-OtherHostBar::OtherHostBar(WindowParts& parts, std::function<void(url::Url page)> open_in_browser)
+OtherHostBar::OtherHostBar(WindowParts& parts, PageLoads& loads)
     : view_(parts.view),
       home_origin_(parts.home_origin),
       home_address_(parts.home_address),
-      navigation_(*parts.navigation),
-      open_in_browser_(std::move(open_in_browser)),
+      loads_(loads),
       box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)),
       host_(gtk_label_new("")) {
     gtk_widget_add_css_class(box_, "toolbar");
@@ -86,12 +84,12 @@ void OtherHostBar::on_open_in_browser(GtkButton*, gpointer self) {
         auto* bar = static_cast<OtherHostBar*>(self);
         const char* uri = webkit_web_view_get_uri(bar->view_);
         auto page = url::parse(uri != nullptr ? uri : "");
-        if (page && (page->scheme() == "http" || page->scheme() == "https")) {
-            bar->open_in_browser_(std::move(*page));
+        if (page && links::is_web_scheme(page->scheme())) {
+            bar->loads_.open_in_browser(std::move(*page));
         } else if (bar->creator_) {
             // A page the browser could not load by its address (about:, blob:, data:): the
             // site the bar names instead.
-            bar->open_in_browser_(*bar->creator_);
+            bar->loads_.open_in_browser(*bar->creator_);
         }
     });
 }
@@ -99,7 +97,7 @@ void OtherHostBar::on_open_in_browser(GtkButton*, gpointer self) {
 void OtherHostBar::on_back_home(GtkButton*, gpointer self) {
     guarded("going back to the portal", [&] {
         auto* bar = static_cast<OtherHostBar*>(self);
-        bar->navigation_.load(bar->home_address_);
+        bar->loads_.load(bar->home_address_);
     });
 }
 

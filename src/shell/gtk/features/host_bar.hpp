@@ -8,22 +8,20 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/gtk/window_parts.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell::gtk {
 
-struct WindowParts;
-class Navigation;
-
 class OtherHostBar {
 public:
-    // `open_in_browser` hands the page shown to the browser.
-    OtherHostBar(WindowParts& parts, std::function<void(url::Url page)> open_in_browser);
+    // "Open in Browser" hands the page shown to the browser through `loads`, and "Back to" is
+    // the shell's own load there.
+    OtherHostBar(WindowParts& parts, PageLoads& loads);
     OtherHostBar(const OtherHostBar&) = delete;
     OtherHostBar& operator=(const OtherHostBar&) = delete;
 
@@ -38,8 +36,7 @@ private:
     WebKitWebView* view_;  // the window's, which outlives its features
     std::string home_origin_;
     std::string home_address_;
-    Navigation& navigation_;  // the window's; "Back to" is the shell's own load
-    std::function<void(url::Url)> open_in_browser_;
+    PageLoads& loads_;
     std::optional<url::Url> shown_;    // the page the bar last spoke of
     std::optional<url::Url> creator_;  // the last page before it that had a site
     GtkWidget* box_;                   // belongs to the window's bars

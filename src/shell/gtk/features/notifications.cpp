@@ -7,7 +7,7 @@
 #include "shell/features/site_permissions.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/permissions/store.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 

@@ -1,7 +1,7 @@
 #include "shell/gtk/features/page_controls.hpp"
 
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 #include <array>
 

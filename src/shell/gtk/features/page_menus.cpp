@@ -10,7 +10,7 @@
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
 #include "shell/gtk/menus/page_menu_model.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

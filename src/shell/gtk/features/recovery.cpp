@@ -10,12 +10,9 @@
 #include "shell/features/recovery.hpp"
 #include "shell/gtk/features/recovery.hpp"
 
-#include "shell/gtk/features/navigation.hpp"
-
 #include "shell/gtk/glib/actions.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/glib/signal.hpp"
-#include "shell/gtk/window.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -41,9 +38,8 @@ void remove_source(guint& source) {
 
 class LoadRecovery::State {
 public:
-    State(WebKitWebView* view, Navigation& navigation, std::string product_name,
-          GActionMap* actions)
-        : view_(view), navigation_(navigation), product_name_(std::move(product_name)) {
+    State(WebKitWebView* view, PageLoads& loads, std::string product_name, GActionMap* actions)
+        : view_(view), loads_(loads), product_name_(std::move(product_name)) {
         connections_.connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
         connections_.connect(view_, "load-failed", G_CALLBACK(&State::on_load_failed), this);
         connections_.connect(view_, "load-failed-with-tls-errors",
@@ -70,7 +66,7 @@ public:
         if (failed_) {
             retry();
         } else {
-            navigation_.reload();
+            loads_.reload();
         }
     }
 
@@ -220,7 +216,7 @@ private:
     void retry() {
         remove_source(retry_source_);
         if (failed_) {
-            navigation_.load(std::string(failed_->href()));
+            loads_.load(std::string(failed_->href()));
         }
     }
 
@@ -311,8 +307,8 @@ private:
         guarded("reloading", [&] { static_cast<State*>(self)->reload(); });
     }
 
-    WebKitWebView* view_;     // the window's, which outlives its features
-    Navigation& navigation_;  // likewise
+    WebKitWebView* view_;  // the window's, which outlives its features
+    PageLoads& loads_;     // likewise
     std::string product_name_;
     GNetworkMonitor* monitor_ = nullptr;  // the process's; not ours to release
     std::optional<url::Url> failed_;      // the address the error page stands for
@@ -329,9 +325,9 @@ private:
     Connections connections_;
 };
 
-LoadRecovery::LoadRecovery(WindowParts& parts, Navigation& navigation)
-    : state_(std::make_unique<State>(parts.view, navigation, parts.settings.product_name,
-                                     parts.actions)) {}
+LoadRecovery::LoadRecovery(WindowParts& parts, PageLoads& loads)
+    : state_(
+          std::make_unique<State>(parts.view, loads, parts.settings.product_name, parts.actions)) {}
 
 LoadRecovery::~LoadRecovery() = default;
 

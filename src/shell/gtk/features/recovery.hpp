@@ -5,15 +5,14 @@
 
 #include <memory>
 
-namespace keluna::shell::gtk {
+#include "shell/gtk/window_parts.hpp"
 
-struct WindowParts;
-class Navigation;
+namespace keluna::shell::gtk {
 
 class LoadRecovery {
 public:
-    // Tries again and reloads through `navigation`, as the shell's own loads.
-    LoadRecovery(WindowParts& parts, Navigation& navigation);
+    // Tries again and reloads through `loads`, as the shell's own loads.
+    LoadRecovery(WindowParts& parts, PageLoads& loads);
     ~LoadRecovery();
     LoadRecovery(const LoadRecovery&) = delete;
     LoadRecovery& operator=(const LoadRecovery&) = delete;

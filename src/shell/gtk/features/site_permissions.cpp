@@ -5,7 +5,7 @@
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/permissions/store.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {

@@ -8,7 +8,7 @@
 
 #include "shell/features/spelling.hpp"
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

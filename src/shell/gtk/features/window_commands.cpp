@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 
 namespace keluna::shell::gtk {
 namespace {

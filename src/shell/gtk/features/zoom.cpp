@@ -6,18 +6,22 @@
 
 #include "shell/features/zoom.hpp"
 #include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
+#include "shell/gtk/window_parts.hpp"
 #include "shell/system/private_files.hpp"
+#include "shell/system/read_file.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
+namespace {
+
+// The file holds one number; anything longer is not the shell's.
+constexpr std::size_t kMostZoomFileBytes = 4096;
+
+}  // namespace
 
 ZoomControl::ZoomControl(WindowParts& parts) : view_(parts.view) {
-    g_autofree char* folder =
-        g_build_filename(g_get_user_state_dir(), parts.settings.identifier.c_str(), nullptr);
-    g_autofree char* path = g_build_filename(folder, "zoom", nullptr);
-    folder_ = folder;
-    path_ = path;
+    folder_ = parts.state_folder;
+    path_ = folder_ + "/zoom";
     // One writer thread, so that the last level chosen is the last one written.
     writer_ = g_thread_pool_new(&ZoomControl::write, this, 1, FALSE, nullptr);
     cancel_ = adopt_object(g_cancellable_new());
@@ -51,18 +55,17 @@ double ZoomControl::level() const {
     return webkit_web_view_get_zoom_level(view_);
 }
 
-// On a worker thread: plain file reading, without GIO's virtual file systems.
+// On a worker thread: the file as the shell reads every small file, so that whatever stands in
+// its place (a pipe, a device, a huge file) is not waited for or read.
 void ZoomControl::read(GTask* task, gpointer, gpointer path, GCancellable*) {
-    char* content = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(static_cast<const char*>(path), &content, &length, nullptr)) {
+    auto content = system::read_regular_file(static_cast<const char*>(path), kMostZoomFileBytes);
+    if (!content) {
         // No file yet (or none readable): the page stays at its size.
         g_task_return_pointer(task, nullptr, nullptr);
         return;
     }
-    g_task_return_pointer(task, new std::string(content, length),
+    g_task_return_pointer(task, new std::string(content->begin(), content->end()),
                           [](gpointer text) { delete static_cast<std::string*>(text); });
-    g_free(content);
 }
 
 void ZoomControl::on_read(GObject*, GAsyncResult* result, gpointer self) {

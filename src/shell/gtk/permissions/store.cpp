@@ -69,11 +69,9 @@ struct OriginList {
 
 }  // namespace
 
-SitePermissionStore::SitePermissionStore(const Settings& settings, WebKitWebContext* context)
-    : portal_origin_(portal_origin_of(settings)) {
-    g_autofree char* folder =
-        g_build_filename(g_get_user_state_dir(), settings.identifier.c_str(), nullptr);
-    folder_ = folder;
+SitePermissionStore::SitePermissionStore(const Settings& settings, std::string folder,
+                                         WebKitWebContext* context)
+    : portal_origin_(portal_origin_of(settings)), folder_(std::move(folder)) {
     path_ = folder_ + "/" + std::string(features::kSitePermissionsFile);
     // On a thread of its own; where none can be started, when the decisions are first needed.
     reading_ = std::async(std::launch::async | std::launch::deferred, read_file, path_);

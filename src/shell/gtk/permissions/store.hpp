@@ -21,8 +21,9 @@ namespace keluna::shell::gtk {
 
 class SitePermissionStore {
 public:
-    // Starts reading the file; `context` is the web context the windows' web views share.
-    SitePermissionStore(const Settings& settings, WebKitWebContext* context);
+    // Starts reading the file in `folder`, the application's state folder; `context` is the web
+    // context the windows' web views share.
+    SitePermissionStore(const Settings& settings, std::string folder, WebKitWebContext* context);
     ~SitePermissionStore();
     SitePermissionStore(const SitePermissionStore&) = delete;
     SitePermissionStore& operator=(const SitePermissionStore&) = delete;

@@ -1,9 +1,9 @@
-#include "routing/schemes.hpp"
+#include "shell/links/schemes.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace keluna {
+namespace keluna::shell::links {
 namespace {
 
 struct Scheme {
@@ -24,16 +24,26 @@ struct Scheme {
     // mail and phone links portals put beside them. Other schemes keep the web view's own
     // handling, which asks the navigation policy.
     bool opened_from_new_window_link;
+    // Web addresses whose connection is encrypted.
+    bool encrypted = false;
+    // Documents a page made itself, with no address of their own to open anywhere else.
+    bool made_by_page = false;
+    // Scripts to run in the page.
+    bool script = false;
 };
 
 constexpr std::array kSchemes = std::to_array<Scheme>({
     {"http", false, true, true, true},
-    {"https", false, true, true, true},
+    {"https", false, true, true, true, true},
     {"mailto", true, false, true, true},
     {"tel", true, false, true, true},
     {"sms", true, false, true, false},
     {"facetime", true, false, true, false},
     {"facetime-audio", false, false, true, false},
+    {"about", false, false, false, false, false, true},
+    {"blob", false, false, false, false, false, true},
+    {"data", false, false, false, false, false, true},
+    {"javascript", false, false, false, false, false, false, true},
 });
 
 const Scheme* find(std::string_view name) noexcept {
@@ -64,6 +74,21 @@ bool is_web_scheme(std::string_view scheme) noexcept {
     return found != nullptr && found->web;
 }
 
+bool is_encrypted_web_scheme(std::string_view scheme) noexcept {
+    const Scheme* found = find(scheme);
+    return found != nullptr && found->encrypted;
+}
+
+bool is_made_by_page(std::string_view scheme) noexcept {
+    const Scheme* found = find(scheme);
+    return found != nullptr && found->made_by_page;
+}
+
+bool runs_script(std::string_view scheme) noexcept {
+    const Scheme* found = find(scheme);
+    return found != nullptr && found->script;
+}
+
 bool is_handed_to_system(std::string_view scheme) noexcept {
     const Scheme* found = find(scheme);
     return found != nullptr && found->handed_to_system;
@@ -77,4 +102,4 @@ std::vector<std::string> new_window_link_protocols() {
     return protocols(&Scheme::opened_from_new_window_link);
 }
 
-}  // namespace keluna
+}  // namespace keluna::shell::links

@@ -1,13 +1,11 @@
-#include "shell/gtk/features/navigation_facts.hpp"
+#include "shell/features/navigation_facts.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "shell/gtk/glib/guard.hpp"
-#include "shell/gtk/window.hpp"
 #include "url/url.hpp"
 
-namespace keluna::shell::gtk {
+namespace keluna::shell::features {
 namespace {
 
 // How long a decision that may start a load, or a load the shell announced, waits for the load
@@ -17,16 +15,10 @@ constexpr auto kStartWindow = std::chrono::seconds(10);
 // decides many at once.
 constexpr std::size_t kMostRemembered = 64;
 
-const char* header(WebKitURIRequest* request, const char* name) {
-    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-    return headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
-}
-
 // The engine's word that the page that started a main-frame load and every address the load
 // has gone through share one origin.
-bool one_origin_all_the_way(WebKitURIRequest* request) {
-    const char* site = header(request, "Sec-Fetch-Site");
-    return site != nullptr && std::string_view(site) == "same-origin";
+bool one_origin_all_the_way(const std::optional<std::string>& fetch_site) {
+    return fetch_site && *fetch_site == "same-origin";
 }
 
 // Of several starts of the same address, the one least to be trusted: the engine does not say
@@ -57,22 +49,13 @@ void merge_starter(NavigationFacts::Load& load, LoadStarter started_by,
 
 }  // namespace
 
-NavigationFacts::NavigationFacts(WebKitWebView* view) : view_(view) {
-    connections_.connect(view_, "notify::uri", G_CALLBACK(uri_changed), this);
-    connections_.connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-    connections_.connect(view_, "load-failed", G_CALLBACK(load_failed), this);
-}
-
-NavigationFacts::~NavigationFacts() = default;
-
-void NavigationFacts::expect_program_load(std::string_view uri) {
-    const auto now = Clock::now();
+void NavigationFacts::expect_program_load(std::string_view uri, Clock::time_point now) {
     forget_old(now);
     expected_.push_back({std::string(uri), LoadStarter::program, {}, now});
 }
 
-void NavigationFacts::expect_user_load(std::string_view uri, std::string_view page_origin) {
-    const auto now = Clock::now();
+void NavigationFacts::expect_user_load(std::string_view uri, std::string_view page_origin,
+                                       Clock::time_point now) {
     forget_old(now);
     expected_.push_back({std::string(uri), LoadStarter::user, std::string(page_origin), now});
 }
@@ -86,50 +69,45 @@ void NavigationFacts::forget_old(Clock::time_point now) {
     }
 }
 
-NavigationFacts::Facts NavigationFacts::facts_of(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = webkit_uri_request_get_uri(request);
-    const std::string target = uri != nullptr ? uri : "";
-    const auto now = Clock::now();
+NavigationFacts::Facts NavigationFacts::facts_of(const Action& action, Clock::time_point now) {
     forget_old(now);
-    if (webkit_navigation_action_is_redirect(action)) {
+    if (action.redirect) {
         Facts facts;
-        facts.frame = frame_of_redirect(action, target);
+        facts.frame = frame_of_redirect(action);
         if (facts.frame == NavigationFrame::main) {
             if (main_start_unknown_) {
-                know_start_from_redirect(action, target);
+                know_start_from_redirect(action);
             }
             facts.started_by = main_load_.started_by;
             facts.starter_origin = main_load_.starter_origin;
         }
         return facts;
     }
-    return facts_of_start(action, target.c_str(), now);
+    return facts_of_start(action, now);
 }
 
-NavigationFacts::Facts NavigationFacts::facts_of_start(WebKitNavigationAction* action,
-                                                       const char* uri, Clock::time_point now) {
+NavigationFacts::Facts NavigationFacts::facts_of_start(const Action& action,
+                                                       Clock::time_point now) {
     Facts facts;
-    const char* referrer = header(webkit_navigation_action_get_request(action), "Referer");
-    const auto expected = std::ranges::find(expected_, std::string_view(uri), &Started::uri);
-    if (expected != expected_.end() && !webkit_navigation_action_is_user_gesture(action)) {
+    const auto expected = std::ranges::find(expected_, action.uri, &Started::uri);
+    if (expected != expected_.end() && !action.user_gesture) {
         // The shell's own load sends no Referer: who it is for was told beforehand.
         facts.started_by = expected->started_by;
         facts.starter_origin = expected->starter_origin;
         expected_.erase(expected);
     } else {
-        if (webkit_navigation_action_is_user_gesture(action)) {
+        if (action.user_gesture) {
             facts.started_by = LoadStarter::user;
-        } else if (referrer != nullptr) {
+        } else if (action.referrer) {
             // The engine writes the Referer from the document that started the navigation; a
             // page can only withhold it or shorten it to its origin, never name another origin.
             facts.started_by = LoadStarter::page;
         }
-        if (referrer != nullptr) {
-            facts.starter_origin = origin_of(referrer);
+        if (action.referrer) {
+            facts.starter_origin = url::origin_of(*action.referrer);
         }
     }
-    recent_starts_.push_back({uri, facts.started_by, facts.starter_origin, now});
+    recent_starts_.push_back({action.uri, facts.started_by, facts.starter_origin, now});
     return facts;
 }
 
@@ -150,51 +128,44 @@ bool NavigationFacts::take_starts_of(std::string_view address) {
     return !first;
 }
 
-void NavigationFacts::know_start_from_redirect(WebKitNavigationAction* action,
-                                               std::string_view target) {
+void NavigationFacts::know_start_from_redirect(const Action& action) {
     main_start_unknown_ = false;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* referrer = header(request, "Referer");
-    if (webkit_navigation_action_is_user_gesture(action)) {
+    if (action.user_gesture) {
         main_load_.started_by = LoadStarter::user;
-    } else if (referrer != nullptr) {
+    } else if (action.referrer) {
         main_load_.started_by = LoadStarter::page;
     }
-    const bool one_origin = one_origin_all_the_way(request);
-    if (referrer != nullptr) {
-        main_load_.starter_origin = origin_of(referrer);
+    const bool one_origin = one_origin_all_the_way(action.fetch_site);
+    if (action.referrer) {
+        main_load_.starter_origin = url::origin_of(*action.referrer);
     } else if (one_origin) {
-        main_load_.starter_origin = url::origin_of(target);
+        main_load_.starter_origin = url::origin_of(action.uri);
     }
     // The first address never showed; it shares the target's origin only on the engine's word.
-    main_load_.origins.push_back(one_origin ? url::origin_of(target) : std::string("null"));
+    main_load_.origins.push_back(one_origin ? url::origin_of(action.uri) : std::string("null"));
 }
 
-void NavigationFacts::note_main_response(WebKitURIRequest* request) {
-    const char* uri = webkit_uri_request_get_uri(request);
+void NavigationFacts::note_main_response(const Response& response, Clock::time_point now) {
     if (main_start_unknown_) {
         // No redirect: the answer's address is the one the load started with.
         main_start_unknown_ = false;
-        forget_old(Clock::now());
-        if (!take_starts_of(uri != nullptr ? uri : "")) {
-            main_load_.origins.push_back(origin_of(uri));
+        forget_old(now);
+        if (!take_starts_of(response.uri)) {
+            main_load_.origins.push_back(url::origin_of(response.uri));
         }
     }
     // A page that withholds its Referer still has an origin, which the engine vouches for when
     // it is the answer's.
-    if (main_load_.starter_origin.empty() && one_origin_all_the_way(request)) {
-        main_load_.starter_origin = origin_of(uri);
+    if (main_load_.starter_origin.empty() && one_origin_all_the_way(response.fetch_site)) {
+        main_load_.starter_origin = url::origin_of(response.uri);
     }
 }
 
-NavigationFrame NavigationFacts::frame_of_redirect(WebKitNavigationAction* action,
-                                                   std::string_view uri) {
+NavigationFrame NavigationFacts::frame_of_redirect(const Action& action) {
     // An http(s) redirect keeps the first request's headers, the engine's Sec-Fetch-Dest among
     // them: which kind of frame asked.
-    if (const char* destination =
-            header(webkit_navigation_action_get_request(action), "Sec-Fetch-Dest")) {
-        return std::string_view(destination) == "document" ? NavigationFrame::main
-                                                           : NavigationFrame::sub;
+    if (action.fetch_dest) {
+        return *action.fetch_dest == "document" ? NavigationFrame::main : NavigationFrame::sub;
     }
     // No main-frame load under way: the redirect is a frame's.
     if (!main_provisional_) {
@@ -204,26 +175,23 @@ NavigationFrame NavigationFacts::frame_of_redirect(WebKitNavigationAction* actio
     // target as the view's address before it is decided; a frame's never does. The claim is
     // used up, so that a frame redirected to the same address at the same moment does not
     // count twice.
-    if (announced_unclaimed_ && announced_ == uri) {
+    if (announced_unclaimed_ && announced_ == action.uri) {
         announced_unclaimed_ = false;
         return NavigationFrame::main;
     }
     return NavigationFrame::unknown;
 }
 
-void NavigationFacts::on_uri_changed() {
-    const char* uri = webkit_web_view_get_uri(view_);
-    announced_ = uri != nullptr ? uri : "";
+void NavigationFacts::address_changed(std::string_view address) {
+    announced_ = address;
     // Only a change while the main frame's load is under way, away from the address it has
     // reached so far, can be a redirect's announcement.
     announced_unclaimed_ = main_provisional_ && announced_ != main_address_;
 }
 
-void NavigationFacts::on_load_changed(WebKitLoadEvent event) {
-    const char* uri = webkit_web_view_get_uri(view_);
-    const std::string address = uri != nullptr ? uri : "";
+void NavigationFacts::main_load_changed(MainEvent event, std::string_view address) {
     switch (event) {
-        case WEBKIT_LOAD_STARTED: {
+        case MainEvent::started:
             main_provisional_ = true;
             announced_unclaimed_ = false;
             main_address_ = address;
@@ -232,8 +200,7 @@ void NavigationFacts::on_load_changed(WebKitLoadEvent event) {
             // later (know_start_from_redirect, note_main_response).
             main_start_unknown_ = !take_starts_of(address);
             break;
-        }
-        case WEBKIT_LOAD_REDIRECTED:
+        case MainEvent::redirected:
             announced_unclaimed_ = false;
             main_address_ = address;
             if (std::exchange(main_start_unknown_, false)) {
@@ -241,39 +208,23 @@ void NavigationFacts::on_load_changed(WebKitLoadEvent event) {
                 // not known either.
                 main_load_.origins.push_back("null");
             }
-            main_load_.origins.push_back(origin_of(uri));
+            main_load_.origins.push_back(url::origin_of(address));
             break;
-        case WEBKIT_LOAD_COMMITTED:
-        case WEBKIT_LOAD_FINISHED:
+        case MainEvent::committed:
+        case MainEvent::finished:
             main_provisional_ = false;
             announced_unclaimed_ = false;
             if (std::exchange(main_start_unknown_, false) && main_load_.origins.empty()) {
                 // Shown without an answer of a server (about:blank, say): by no one known.
-                main_load_.origins.push_back(origin_of(uri));
+                main_load_.origins.push_back(url::origin_of(address));
             }
+            break;
+        case MainEvent::failed:
+            main_provisional_ = false;
+            announced_unclaimed_ = false;
+            main_start_unknown_ = false;
             break;
     }
 }
 
-void NavigationFacts::uri_changed(WebKitWebView*, GParamSpec*, gpointer self) {
-    guarded("following the page's address",
-            [&] { static_cast<NavigationFacts*>(self)->on_uri_changed(); });
-}
-
-void NavigationFacts::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    guarded("following the page's load",
-            [&] { static_cast<NavigationFacts*>(self)->on_load_changed(event); });
-}
-
-gboolean NavigationFacts::load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                      gpointer self) {
-    guarded("following the page's load", [&] {
-        auto* facts = static_cast<NavigationFacts*>(self);
-        facts->main_provisional_ = false;
-        facts->announced_unclaimed_ = false;
-        facts->main_start_unknown_ = false;
-    });
-    return FALSE;
-}
-
-}  // namespace keluna::shell::gtk
+}  // namespace keluna::shell::features
