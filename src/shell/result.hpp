@@ -50,3 +50,32 @@ private:
 };
 
 }  // namespace keluna::shell
+
+// Going on with what an operation gave, or handing its failure up: inside a function that
+// answers with a Result or a Status,
+//
+//     KELUNA_TRY(const ResourceId menu, menu_argument(call));
+//
+// declares `menu` with the value of the Result, or returns its error from the function; and
+//
+//     KELUNA_RETURN_IF_ERROR(resources.insert(menu, item, index));
+//
+// returns the error of a failed Status or Result. A macro, since only a macro can return from
+// the function it stands in.
+#define KELUNA_TRY(declaration, expression) \
+    KELUNA_TRY_WITH(KELUNA_TRY_JOIN(keluna_try_, __LINE__), declaration, expression)
+#define KELUNA_TRY_WITH(result, declaration, expression) \
+    auto result = (expression);                          \
+    if (!result) {                                       \
+        return result.error();                           \
+    }                                                    \
+    declaration = std::move(result).value()
+#define KELUNA_TRY_JOIN(a, b) KELUNA_TRY_JOIN_AGAIN(a, b)
+#define KELUNA_TRY_JOIN_AGAIN(a, b) a##b
+
+#define KELUNA_RETURN_IF_ERROR(expression)                       \
+    do {                                                         \
+        if (auto keluna_status = (expression); !keluna_status) { \
+            return keluna_status.error();                        \
+        }                                                        \
+    } while (false)

@@ -11,6 +11,7 @@
 #include "shell/app.hpp"
 #include "shell/bridge/listeners.hpp"
 #include "shell/bridge/permission_table.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/bridge/server.hpp"
 #include "shell/links/command_line.hpp"
 #include "shell/links/delivery_bounds.hpp"

@@ -10,6 +10,7 @@
 
 #include "bridge_fixture.hpp"
 #include "shell/bridge/catalogue.hpp"
+#include "shell/bridge/version.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -87,16 +88,22 @@ TEST_F(BridgeServer, ServesTheApplicationPathsAndEngineReads) {
     EXPECT_EQ(engine_.calls, (std::vector<std::string>{"windows.inner_size", "webviews.size"}));
 }
 
-// The request table: the shell serves every request it grants, and nothing else.
+// The request table: the shell serves every request it grants, and nothing else; what only the
+// backend knows (the windows and web views) goes to the engine, as the request the table names.
 TEST_F(BridgeServer, EveryGrantedRequestHasAHandler) {
+    std::set<EngineRequest> engine_requests;
     for (const RequestInfo& request : request_catalogue()) {
-        EXPECT_EQ(request.handler != nullptr, request.granted) << request.name;
+        EXPECT_EQ(request.provided(), request.granted) << request.name;
+        EXPECT_FALSE(request.handler != nullptr && request.engine) << request.name;
         if (request.page_role != PageRole::send) {
             EXPECT_NE(request.handler, nullptr) << request.name;
         }
-        // Each engine request reaches the engine's member of its own name.
-        if (request.handler != nullptr &&
-            (request.family == Family::windows || request.family == Family::webviews)) {
+        const bool of_engine =
+            request.family == Family::windows || request.family == Family::webviews;
+        EXPECT_EQ(request.engine.has_value(), of_engine && request.granted) << request.name;
+        if (request.engine) {
+            EXPECT_TRUE(engine_requests.insert(*request.engine).second) << request.name;
+            EXPECT_EQ(engine_request_name(*request.engine), request.name);
             engine_.calls.clear();
             value(request.name);
             EXPECT_EQ(engine_.calls, std::vector<std::string>{std::string(request.name)});
@@ -108,7 +115,7 @@ TEST_F(BridgeServer, EveryGrantedRequestHasAHandler) {
 // adds or removes a listener.
 TEST_F(BridgeServer, PageRolesMatchWhatTheHandlersDo) {
     for (const RequestInfo& request : request_catalogue()) {
-        if (request.handler == nullptr) {
+        if (!request.provided()) {
             continue;
         }
         const Json listener = value("events.listen", {{"event", "tick"}});

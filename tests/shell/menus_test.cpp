@@ -395,9 +395,9 @@ TEST_F(BridgeMenus, TheMenuBarShowsThePagesMenusWhileTheyLast) {
     EXPECT_FALSE(presenter_.menu_bar);
     value("menus.set_as_application_menu", {{"menu", bar["id"]}});
     ASSERT_TRUE(presenter_.menu_bar);
-    EXPECT_EQ(presenter_.menu_bar->bar, resources_.menu_view(bar["id"]));
+    EXPECT_EQ(presenter_.menu_bar->bar, resources_.menus().view(bar["id"]));
     value("menus.set_help_submenu", {{"menu", help["id"]}});
-    EXPECT_EQ(presenter_.menu_bar->help_menu, resources_.menu_view(help["id"]));
+    EXPECT_EQ(presenter_.menu_bar->help_menu, resources_.menus().view(help["id"]));
 
     // A change of an item shows at once.
     const Json upcoming = bar["items"][0]["submenu"]["items"][0];

@@ -45,7 +45,7 @@ TEST_F(BridgeTray, CreatePublishesAndAnswers) {
     ASSERT_EQ(presenter_.trays.size(), 1u);
     EXPECT_EQ(published().identifier, "bookings");
     EXPECT_EQ(published().icon, resources_.image(icon["id"]));
-    EXPECT_EQ(published().menu, resources_.menu_view(menu["id"]));
+    EXPECT_EQ(published().menu, resources_.menus().view(menu["id"]));
     EXPECT_FALSE(published().menu_on_left_click);
 
     // Where the desktop has no place for tray icons, the icon is there but not shown.

@@ -249,11 +249,8 @@ Result<std::optional<std::uint64_t>> Arguments::optional_identifier(std::string_
     if (!has(key)) {
         return std::optional<std::uint64_t>{};
     }
-    auto id = identifier(key);
-    if (!id) {
-        return id.error();
-    }
-    return std::optional<std::uint64_t>{id.value()};
+    KELUNA_TRY(const std::uint64_t id, identifier(key));
+    return std::optional<std::uint64_t>{id};
 }
 
 Result<bool> Arguments::boolean(std::string_view key) const {
@@ -304,11 +301,8 @@ Result<std::optional<std::string>> Arguments::optional_shown_text(std::string_vi
     if (!has(key)) {
         return std::optional<std::string>{};
     }
-    auto text = shown_text(key, max_characters, line_feeds);
-    if (!text) {
-        return text.error();
-    }
-    return std::optional<std::string>{std::move(text.value())};
+    KELUNA_TRY(std::string text, shown_text(key, max_characters, line_feeds));
+    return std::optional<std::string>{std::move(text)};
 }
 
 bool Arguments::has(std::string_view key) const {

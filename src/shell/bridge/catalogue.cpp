@@ -7,45 +7,45 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.hpp"
+#include "shell/bridge/call.hpp"
+#include "shell/bridge/engine.hpp"
 #include "shell/bridge/images.hpp"
-#include "shell/bridge/menus.hpp"
-#include "shell/bridge/server.hpp"
+#include "shell/bridge/menus/requests.hpp"
+#include "shell/bridge/paths.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/bridge/shell_events.hpp"
 #include "shell/bridge/tray.hpp"
+#include "shell/bridge/version.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
 
 using Json = nlohmann::json;
 
+// How the application is packaged on this system, which application.bundle_type answers.
+#if defined(__APPLE__)
+constexpr std::string_view kBundleType = "app";
+#else
+constexpr std::string_view kBundleType = "deb";
+#endif
+
 // ---- Handlers of what the shell serves itself ------------------------------------------------
 
 Result<Json> add_listener(Call& call, std::optional<std::string> target) {
-    auto event = call.args.string("event");
-    if (!event) {
-        return event.error();
-    }
+    KELUNA_TRY(const std::string event, call.args.string("event"));
     Engine& engine = call.services.engine;
-    auto id = call.services.resources.add_listener(
-        call.services.bus, call.document, event.value(), std::move(target),
-        [&engine](const std::string& document, ListenerId listener, const std::string& name) {
-            return engine.delivery(document, listener, name);
-        });
-    if (!id) {
-        return id.error();
-    }
-    return Json(id.value());
+    KELUNA_TRY(const ListenerId id, call.services.resources.add_listener(
+                                        call.services.bus, call.document, event, std::move(target),
+                                        [&engine](const std::string& document, ListenerId listener,
+                                                  const std::string& name) {
+                                            return engine.delivery(document, listener, name);
+                                        }));
+    return Json(id);
 }
 
 Result<Json> remove_listener(Call& call) {
-    auto id = call.args.identifier("id");
-    if (!id) {
-        return id.error();
-    }
-    if (Status removed = call.services.resources.remove_listener(call.services.bus, id.value());
-        !removed) {
-        return removed.error();
-    }
+    KELUNA_TRY(const ListenerId id, call.args.identifier("id"));
+    KELUNA_RETURN_IF_ERROR(call.services.resources.remove_listener(call.services.bus, id));
     return Json(nullptr);
 }
 
@@ -58,23 +58,16 @@ std::string payload_text(const Arguments& args) {
 Result<Json> emit(Call& call, bool to_target) {
     std::optional<std::string> target;
     if (to_target) {
-        auto label = call.args.string("target");
-        if (!label) {
-            return label.error();
-        }
-        target = std::move(label.value());
+        KELUNA_TRY(target, call.args.string("target"));
     }
-    auto event = call.args.string("event");
-    if (!event) {
-        return event.error();
-    }
-    if (!is_valid_event_name(event.value())) {
-        return Error{"invalid event name \"" + event.value() + "\""};
+    KELUNA_TRY(const std::string event, call.args.string("event"));
+    if (!is_valid_event_name(event)) {
+        return Error{"invalid event name \"" + event + "\""};
     }
     // The shell's own events come from the shell: a page must not pose as the system or as
     // the user.
-    if (is_shell_event(event.value())) {
-        return Error{"event \"" + event.value() + "\" is emitted only by the shell"};
+    if (is_shell_event(event)) {
+        return Error{"event \"" + event + "\" is emitted only by the shell"};
     }
     const std::string payload = payload_text(call.args);
     if (payload.size() > kMaxEventPayloadBytes) {
@@ -82,9 +75,9 @@ Result<Json> emit(Call& call, bool to_target) {
                      " bytes of JSON text"};
     }
     if (target) {
-        call.services.bus.emit_to(*target, event.value(), payload);
+        call.services.bus.emit_to(*target, event, payload);
     } else {
-        call.services.bus.emit(event.value(), payload);
+        call.services.bus.emit(event, payload);
     }
     return Json(nullptr);
 }
@@ -123,92 +116,53 @@ Result<Json> events_emit_to(Call& call) {
 }
 
 Result<Json> paths_resolve_directory(Call& call) {
-    auto name = call.args.string("directory");
-    if (!name) {
-        return name.error();
-    }
-    auto below = call.args.optional_string("path");
-    if (!below) {
-        return below.error();
-    }
-    const auto directory = paths::well_known_directory(name.value());
+    KELUNA_TRY(const std::string name, call.args.string("directory"));
+    KELUNA_TRY(std::optional<std::string> below, call.args.optional_string("path"));
+    const auto directory = paths::well_known_directory(name);
     if (!directory) {
-        return Error{"\"" + name.value() + "\" is not a known directory (known: " +
+        return Error{"\"" + name + "\" is not a known directory (known: " +
                      std::string(paths::well_known_directory_names()) + ")"};
     }
-    auto base = call.services.engine.base_directory(directory->base);
-    if (!base) {
-        return base.error();
-    }
-    std::vector<std::string> parts{std::move(base.value())};
+    KELUNA_TRY(std::string base, call.services.engine.base_directory(directory->base));
+    std::vector<std::string> parts{std::move(base)};
     if (directory->application_folder) {
         parts.push_back(call.services.settings.identifier);
         parts.emplace_back(directory->below);
     }
-    if (below.value()) {
-        parts.push_back(std::move(*below.value()));
+    if (below) {
+        parts.push_back(std::move(*below));
     }
     return Json(paths::join(parts));
 }
 
 Result<Json> paths_resolve(Call& call) {
-    auto parts = call.args.strings("paths");
-    if (!parts) {
-        return parts.error();
-    }
-    auto current = call.services.engine.current_directory();
-    if (!current) {
-        return current.error();
-    }
-    return Json(paths::resolve(parts.value(), current.value()));
+    KELUNA_TRY(const std::vector<std::string> parts, call.args.strings("paths"));
+    KELUNA_TRY(const std::string current, call.services.engine.current_directory());
+    return Json(paths::resolve(parts, current));
 }
 
 Result<Json> paths_join(Call& call) {
-    auto parts = call.args.strings("paths");
-    if (!parts) {
-        return parts.error();
-    }
-    return Json(paths::join(parts.value()));
+    KELUNA_TRY(const std::vector<std::string> parts, call.args.strings("paths"));
+    return Json(paths::join(parts));
 }
 
 // A paths.* request on the one path in its "path" argument.
 template <auto Operation>
 Result<Json> on_path(Call& call) {
-    auto path = call.args.string("path");
-    if (!path) {
-        return path.error();
-    }
-    return Json(Operation(path.value()));
+    KELUNA_TRY(const std::string path, call.args.string("path"));
+    return Json(Operation(path));
 }
 
 Result<Json> paths_basename(Call& call) {
-    auto path = call.args.string("path");
-    if (!path) {
-        return path.error();
-    }
-    auto extension = call.args.optional_string("ext");
-    if (!extension) {
-        return extension.error();
-    }
-    return Json(paths::basename(path.value(), extension.value().value_or("")));
+    KELUNA_TRY(const std::string path, call.args.string("path"));
+    KELUNA_TRY(const std::optional<std::string> extension, call.args.optional_string("ext"));
+    return Json(paths::basename(path, extension.value_or("")));
 }
 
 Result<Json> resources_release(Call& call) {
-    auto id = call.args.identifier("id");
-    if (!id) {
-        return id.error();
-    }
-    if (Status released = call.services.resources.release(call.services.bus, id.value());
-        !released) {
-        return released.error();
-    }
+    KELUNA_TRY(const ResourceId id, call.args.identifier("id"));
+    KELUNA_RETURN_IF_ERROR(call.services.resources.release(call.services.bus, id));
     return Json(nullptr);
-}
-
-// A request that only the backend can answer: the engine's member for it.
-template <Engine::Request Member>
-Result<Json> by_engine(Call& call) {
-    return (call.services.engine.*Member)(call.args);
 }
 
 // ---- The table -------------------------------------------------------------------------------
@@ -216,9 +170,15 @@ Result<Json> by_engine(Call& call) {
 constexpr bool kGranted = true;
 constexpr bool kNotGranted = false;
 
+// A request that only the backend can answer; every one is granted.
+consteval RequestInfo by_engine(std::string_view name, Family family, EngineRequest request) {
+    return RequestInfo{name, family, kGranted, nullptr, PageRole::send, request};
+}
+
 consteval auto make_catalogue() {
     using enum Family;
     using enum PageRole;
+    using enum EngineRequest;
     return std::to_array<RequestInfo>({
         // The application: what it is, and listeners that hear an event whatever its target.
         {"application.name", application, kGranted, application_name},
@@ -299,43 +259,43 @@ consteval auto make_catalogue() {
         {"tray.set_menu_on_left_click", tray, kGranted, tray::set_menu_on_left_click},
 
         // Web views.
-        {"webviews.list", webviews, kGranted, by_engine<&Engine::webview_list>},
-        {"webviews.position", webviews, kGranted, by_engine<&Engine::webview_position>},
-        {"webviews.size", webviews, kGranted, by_engine<&Engine::webview_size>},
-        {"webviews.toggle_devtools", webviews, kGranted, by_engine<&Engine::toggle_devtools>},
+        by_engine("webviews.list", webviews, webview_list),
+        by_engine("webviews.position", webviews, webview_position),
+        by_engine("webviews.size", webviews, webview_size),
+        by_engine("webviews.toggle_devtools", webviews, toggle_devtools),
         {"webviews.create", webviews, kNotGranted},
         {"webviews.navigate", webviews, kNotGranted},
         {"webviews.close", webviews, kNotGranted},
 
         // Windows: reads, and the maximisation toggle behind a double-click on a drag region.
-        {"windows.list", windows, kGranted, by_engine<&Engine::window_list>},
-        {"windows.scale_factor", windows, kGranted, by_engine<&Engine::scale_factor>},
-        {"windows.inner_position", windows, kGranted, by_engine<&Engine::inner_position>},
-        {"windows.outer_position", windows, kGranted, by_engine<&Engine::outer_position>},
-        {"windows.inner_size", windows, kGranted, by_engine<&Engine::inner_size>},
-        {"windows.outer_size", windows, kGranted, by_engine<&Engine::outer_size>},
-        {"windows.title", windows, kGranted, by_engine<&Engine::title>},
-        {"windows.theme", windows, kGranted, by_engine<&Engine::theme>},
-        {"windows.is_fullscreen", windows, kGranted, by_engine<&Engine::is_fullscreen>},
-        {"windows.is_minimised", windows, kGranted, by_engine<&Engine::is_minimised>},
-        {"windows.is_maximised", windows, kGranted, by_engine<&Engine::is_maximised>},
-        {"windows.is_focused", windows, kGranted, by_engine<&Engine::is_focused>},
-        {"windows.is_decorated", windows, kGranted, by_engine<&Engine::is_decorated>},
-        {"windows.is_resizable", windows, kGranted, by_engine<&Engine::is_resizable>},
-        {"windows.is_maximisable", windows, kGranted, by_engine<&Engine::is_maximisable>},
-        {"windows.is_minimisable", windows, kGranted, by_engine<&Engine::is_minimisable>},
-        {"windows.is_closable", windows, kGranted, by_engine<&Engine::is_closable>},
-        {"windows.is_visible", windows, kGranted, by_engine<&Engine::is_visible>},
-        {"windows.is_enabled", windows, kGranted, by_engine<&Engine::is_enabled>},
-        {"windows.is_always_on_top", windows, kGranted, by_engine<&Engine::is_always_on_top>},
-        {"windows.current_monitor", windows, kGranted, by_engine<&Engine::current_monitor>},
-        {"windows.primary_monitor", windows, kGranted, by_engine<&Engine::primary_monitor>},
-        {"windows.monitor_from_point", windows, kGranted, by_engine<&Engine::monitor_from_point>},
-        {"windows.available_monitors", windows, kGranted, by_engine<&Engine::available_monitors>},
-        {"windows.cursor_position", windows, kGranted, by_engine<&Engine::cursor_position>},
-        {"windows.activity_name", windows, kGranted, by_engine<&Engine::activity_name>},
-        {"windows.scene_identifier", windows, kGranted, by_engine<&Engine::scene_identifier>},
-        {"windows.toggle_maximise", windows, kGranted, by_engine<&Engine::toggle_maximise>},
+        by_engine("windows.list", windows, window_list),
+        by_engine("windows.scale_factor", windows, scale_factor),
+        by_engine("windows.inner_position", windows, inner_position),
+        by_engine("windows.outer_position", windows, outer_position),
+        by_engine("windows.inner_size", windows, inner_size),
+        by_engine("windows.outer_size", windows, outer_size),
+        by_engine("windows.title", windows, title),
+        by_engine("windows.theme", windows, theme),
+        by_engine("windows.is_fullscreen", windows, is_fullscreen),
+        by_engine("windows.is_minimised", windows, is_minimised),
+        by_engine("windows.is_maximised", windows, is_maximised),
+        by_engine("windows.is_focused", windows, is_focused),
+        by_engine("windows.is_decorated", windows, is_decorated),
+        by_engine("windows.is_resizable", windows, is_resizable),
+        by_engine("windows.is_maximisable", windows, is_maximisable),
+        by_engine("windows.is_minimisable", windows, is_minimisable),
+        by_engine("windows.is_closable", windows, is_closable),
+        by_engine("windows.is_visible", windows, is_visible),
+        by_engine("windows.is_enabled", windows, is_enabled),
+        by_engine("windows.is_always_on_top", windows, is_always_on_top),
+        by_engine("windows.current_monitor", windows, current_monitor),
+        by_engine("windows.primary_monitor", windows, primary_monitor),
+        by_engine("windows.monitor_from_point", windows, monitor_from_point),
+        by_engine("windows.available_monitors", windows, available_monitors),
+        by_engine("windows.cursor_position", windows, cursor_position),
+        by_engine("windows.activity_name", windows, activity_name),
+        by_engine("windows.scene_identifier", windows, scene_identifier),
+        by_engine("windows.toggle_maximise", windows, toggle_maximise),
         {"windows.create", windows, kNotGranted},
         {"windows.close", windows, kNotGranted},
         {"windows.show", windows, kNotGranted},
@@ -374,6 +334,13 @@ const RequestInfo* find_request(std::string_view name) noexcept {
     const auto* found = std::find_if(kCatalogue.begin(), kCatalogue.end(),
                                      [name](const RequestInfo& info) { return info.name == name; });
     return found == kCatalogue.end() ? nullptr : found;
+}
+
+std::string_view engine_request_name(EngineRequest request) noexcept {
+    const auto* found =
+        std::find_if(kCatalogue.begin(), kCatalogue.end(),
+                     [request](const RequestInfo& info) { return info.engine == request; });
+    return found == kCatalogue.end() ? std::string_view() : found->name;
 }
 
 std::string_view family_name(Family family) noexcept {

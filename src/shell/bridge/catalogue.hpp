@@ -1,18 +1,20 @@
 // The bridge's requests in one table: every name that a family or a facility defines, which
 // of them the default permission table grants, what serves each one this shell provides, and
 // what the page's entry point does with it. The server's dispatch (to its own handlers, or to
-// the backend's member of Engine for what only the backend can answer), the default permission
+// the backend's Engine::answer for what only the backend can answer), the default permission
 // table and the entry point's lists of listener requests are all read from it. Names are
 // "<family>.<action>" in snake_case.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "shell/bridge/engine.hpp"
 #include "shell/result.hpp"
 
 namespace keluna::shell::bridge {
@@ -49,9 +51,15 @@ struct RequestInfo {
     Family family;
     // Granted by the default table to the application's own origin in the window "main".
     bool granted;
-    // What serves it; none for a request that this shell does not provide.
+    // What serves it: a handler of the shell's, or the backend's answer to the engine request;
+    // neither for a request that this shell does not provide.
     Handler handler = nullptr;
     PageRole page_role = PageRole::send;
+    std::optional<EngineRequest> engine = std::nullopt;
+
+    [[nodiscard]] constexpr bool provided() const noexcept {
+        return handler != nullptr || engine.has_value();
+    }
 };
 
 // Every defined request, grouped by family.
@@ -59,6 +67,9 @@ struct RequestInfo {
 
 // nullptr for a name that no family or facility defines.
 [[nodiscard]] const RequestInfo* find_request(std::string_view name) noexcept;
+
+// The name of the request that the backend answers as `request`.
+[[nodiscard]] std::string_view engine_request_name(EngineRequest request) noexcept;
 
 // The family's name as request names carry it ("webviews", "deep_link").
 [[nodiscard]] std::string_view family_name(Family family) noexcept;

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/call.hpp"
 #include "shell/bridge/paths.hpp"
-#include "shell/bridge/server.hpp"
+#include "shell/bridge/presenter.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/system/read_file.hpp"
 #include "shell/text/base64.hpp"
 
@@ -75,11 +77,7 @@ Json size_json(const Image& image) {
 // The answer for a new image: {id, width, height}.
 Result<Json> added(Call& call, Image image) {
     Json answer = size_json(image);
-    auto id = call.services.resources.add_image(std::move(image));
-    if (!id) {
-        return id.error();
-    }
-    answer["id"] = id.value();
+    KELUNA_TRY(answer["id"], call.services.resources.add_image(std::move(image)));
     return answer;
 }
 
@@ -93,116 +91,67 @@ Result<std::shared_ptr<const Image>> required_image(const Call& call) {
 
 }  // namespace
 
-Status check_size(std::uint64_t width, std::uint64_t height) {
-    if (width == 0 || height == 0) {
-        return Error{"an image has at least one pixel each way"};
-    }
-    if (width > kMaxSide || height > kMaxSide) {
-        return Error{"an image has at most " + std::to_string(kMaxSide) + " pixels each way"};
-    }
-    if (width * height > kMaxPixels) {
-        return Error{"an image has at most " + std::to_string(kMaxPixels) + " pixels"};
-    }
-    return {};
-}
-
 Result<std::shared_ptr<const Image>> held_image(const PageResources& resources,
                                                 const Arguments& args, std::string_view key) {
-    auto id = args.optional_identifier(key);
+    KELUNA_TRY(const std::optional<std::uint64_t> id, args.optional_identifier(key));
     if (!id) {
-        return id.error();
-    }
-    if (!id.value()) {
         return std::shared_ptr<const Image>();
     }
-    auto image = resources.image(*id.value());
+    auto image = resources.image(*id);
     if (!image) {
-        return Error{"this page holds no image " + std::to_string(*id.value())};
+        return Error{"this page holds no image " + std::to_string(*id)};
     }
     return image;
 }
 
 Result<Json> from_rgba(Call& call) {
-    auto width = call.args.identifier("width");
-    if (!width) {
-        return width.error();
-    }
-    auto height = call.args.identifier("height");
-    if (!height) {
-        return height.error();
-    }
-    if (Status size = check_size(width.value(), height.value()); !size) {
-        return size.error();
-    }
-    const std::size_t expected = width.value() * height.value() * 4;
-    auto rgba = bytes_argument(call.args, "rgba", expected);
-    if (!rgba) {
-        return rgba.error();
-    }
-    if (rgba->size() != expected) {
+    KELUNA_TRY(const std::uint64_t width, call.args.identifier("width"));
+    KELUNA_TRY(const std::uint64_t height, call.args.identifier("height"));
+    KELUNA_RETURN_IF_ERROR(check_size(width, height));
+    const std::size_t expected = width * height * 4;
+    KELUNA_TRY(std::vector<std::uint8_t> rgba, bytes_argument(call.args, "rgba", expected));
+    if (rgba.size() != expected) {
         return Error{"argument \"rgba\" must hold width × height × 4 = " +
-                     std::to_string(expected) + " bytes, not " + std::to_string(rgba->size())};
+                     std::to_string(expected) + " bytes, not " + std::to_string(rgba.size())};
     }
-    return added(call, Image{static_cast<std::uint32_t>(width.value()),
-                             static_cast<std::uint32_t>(height.value()), std::move(rgba.value())});
+    return added(call, Image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                             std::move(rgba)});
 }
 
 Result<Json> from_bytes(Call& call) {
-    auto presenter = call.presenter();
-    if (!presenter) {
-        return presenter.error();
-    }
-    auto data = bytes_argument(call.args, "bytes", kMaxEncodedBytes);
-    if (!data) {
-        return data.error();
-    }
-    auto image = presenter.value()->decode_image(data.value());
-    if (!image) {
-        return image.error();
-    }
-    return added(call, std::move(image.value()));
+    KELUNA_TRY(Presenter* const presenter, call.presenter());
+    KELUNA_TRY(const std::vector<std::uint8_t> data,
+               bytes_argument(call.args, "bytes", kMaxEncodedBytes));
+    KELUNA_TRY(Image image, presenter->decode_image(data));
+    return added(call, std::move(image));
 }
 
 Result<Json> from_path(Call& call) {
-    auto presenter = call.presenter();
-    if (!presenter) {
-        return presenter.error();
-    }
-    auto path = call.args.string("path");
-    if (!path) {
-        return path.error();
-    }
+    KELUNA_TRY(Presenter* const presenter, call.presenter());
+    KELUNA_TRY(const std::string path, call.args.string("path"));
     // A relative path would be read from the shell's working folder, which pages do not know.
-    if (!paths::is_absolute(path.value())) {
+    if (!paths::is_absolute(path)) {
         return Error{"argument \"path\" must be an absolute path (paths.resolve makes one)"};
     }
-    auto data = system::read_regular_file(path.value(), kMaxEncodedBytes);
-    if (!data) {
-        return data.error();
-    }
-    auto image = presenter.value()->decode_image(data.value());
+    KELUNA_TRY(const std::vector<std::uint8_t> data,
+               system::read_regular_file(path, kMaxEncodedBytes));
+    auto image = presenter->decode_image(data);
     if (!image) {
-        return Error{"\"" + path.value() + "\": " + image.error().message};
+        return Error{"\"" + path + "\": " + image.error().message};
     }
     return added(call, std::move(image.value()));
 }
 
 Result<Json> rgba(Call& call) {
-    auto image = required_image(call);
-    if (!image) {
-        return image.error();
-    }
-    Json answer = size_json(*image.value());
-    answer["rgba"] = text::encode_base64(image.value()->rgba);
+    KELUNA_TRY(const std::shared_ptr<const Image> image, required_image(call));
+    Json answer = size_json(*image);
+    answer["rgba"] = text::encode_base64(image->rgba);
     return answer;
 }
 
 Result<Json> size(Call& call) {
-    auto image = required_image(call);
-    if (!image) {
-        return image.error();
-    }
-    return size_json(*image.value());
+    KELUNA_TRY(const std::shared_ptr<const Image> image, required_image(call));
+    return size_json(*image);
 }
 
 }  // namespace keluna::shell::bridge::images

@@ -20,25 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/accelerator.hpp"
-#include "shell/bridge/images.hpp"
+#include "shell/bridge/image.hpp"
+#include "shell/bridge/menus/types.hpp"
 #include "shell/bridge/resource_id.hpp"
-#include "shell/bridge/standard_menu.hpp"
 #include "shell/result.hpp"
 
 namespace keluna::shell::bridge {
-
-namespace menus {
-
-enum class ItemKind : std::uint8_t {
-    normal,     // chosen: the page hears it
-    check,      // chosen: its check mark turns over, and the page hears it
-    separator,  // a line between items; never chosen
-    submenu,    // opens its menu
-    standard,   // one of the shell's own items (standard_menu.hpp): chosen, the shell acts
-};
-
-}  // namespace menus
 
 // In logical units: of the web view's content (a page's client coordinates at zoom 100%) for
 // a pop-up, of the screen for a tray icon's activation.
@@ -125,11 +112,6 @@ public:
     // desktop has none, until one appears.
     [[nodiscard]] virtual bool shown() const = 0;
 };
-
-// The refusal of what needs a presenter, where the backend gives none.
-[[nodiscard]] inline Error no_presenter() {
-    return Error{"this window cannot show a page's images, menus or tray icons"};
-}
 
 // Serves the requests of one page, in the window that holds it.
 class Presenter {

@@ -1,11 +1,11 @@
 // What the pages of one web view hold in the shell: event listeners, images, menus with their
-// items, and tray icons, under one numbering (resource_id.hpp). A page reaches only what it
-// made itself; `resources.release` releases one resource, and everything goes when the page's
-// document does (the backend calls clear() when a new document is committed, when the web
-// process ends, and when the web view goes).
+// items (menus/tree.hpp), and tray icons, under one numbering (resource_id.hpp), with what the
+// backend shows of them. A page reaches only what it made itself; `resources.release` releases
+// one resource, and everything goes when the page's document does (the backend calls clear()
+// when a new document is committed, when the web process ends, and when the web view goes).
 //
-// The bounds of each family are in its header (listeners.hpp, images.hpp, menus.hpp,
-// tray.hpp); everything that adds to what a page holds checks them here.
+// The bounds of each family are in its header (listeners.hpp, image.hpp, menus/types.hpp,
+// tray_icon.hpp); everything that adds to what a page holds checks them.
 #pragma once
 
 #include <cstddef>
@@ -14,22 +14,17 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/images.hpp"
+#include "shell/bridge/call.hpp"
+#include "shell/bridge/image.hpp"
 #include "shell/bridge/listeners.hpp"
-#include "shell/bridge/menus.hpp"
+#include "shell/bridge/menus/tree.hpp"
+#include "shell/bridge/menus/types.hpp"
 #include "shell/bridge/presenter.hpp"
-#include "shell/bridge/tray.hpp"
+#include "shell/bridge/tray_icon.hpp"
 #include "shell/events.hpp"
 #include "shell/result.hpp"
 
 namespace keluna::shell::bridge {
-
-// Where the events of a page's menus and tray icons go: the application's event bus (which
-// outlives every window, and so every page's resources), to the listeners of one window.
-struct Audience {
-    EventBus* bus = nullptr;
-    std::string window_label;
-};
 
 class PageResources {
 public:
@@ -65,18 +60,11 @@ public:
     [[nodiscard]] std::size_t images_alive() const;
 
     // ---- Menus ----
-    // Make all that the description says, or nothing: every bound is checked first.
+    // The page's menus and items, numbered as the rest of what it holds.
+    [[nodiscard]] menus::Tree& menus();
+    [[nodiscard]] const menus::Tree& menus() const;
     Result<ResourceId> create_menu(const menus::MenuDescription& description);
     Result<ResourceId> create_item(const menus::ItemDescription& description);
-    [[nodiscard]] const menus::Menu* menu(ResourceId id) const;
-    [[nodiscard]] const menus::Item* item(ResourceId id) const;
-    [[nodiscard]] menus::Item* item(ResourceId id);
-    // Puts an item that stands in no menu into `menu` before position `index` (at most the
-    // number of its items).
-    Status insert(ResourceId menu, ResourceId item, std::size_t index);
-    // Takes the item out of the menu; the page still holds it.
-    Status remove(ResourceId menu, ResourceId item);
-    [[nodiscard]] MenuView menu_view(ResourceId menu) const;
     Status popup(ResourceId menu, std::optional<Point> at, Presenter& presenter,
                  const Audience& audience);
     // Shows `menu` as that part of the window's menu bar; nullopt ends it. The presenter is
@@ -98,8 +86,5 @@ private:
     // resources are.
     std::shared_ptr<State> state_;
 };
-
-// The name the GTK backend's bridge holds them by, from when they were listeners alone.
-using PageListeners = PageResources;
 
 }  // namespace keluna::shell::bridge

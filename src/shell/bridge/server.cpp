@@ -2,6 +2,8 @@
 
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/decision.hpp"
+#include "shell/bridge/engine.hpp"
+#include "shell/bridge/resources.hpp"
 
 namespace keluna::shell::bridge {
 
@@ -28,11 +30,12 @@ Result<std::string> answer(Services& services, const EngineSender& sender,
         return Error{std::move(decision.refusal)};
     }
 
-    if (request->handler == nullptr) {
+    if (!request->provided()) {
         return Error{"request \"" + name + "\" is not provided by this shell"};
     }
     Call call{services, sender, message->document, Arguments(message->args)};
-    auto value = request->handler(call);
+    auto value = request->engine ? services.engine.answer(*request->engine, call.args)
+                                 : request->handler(call);
     // Whatever the request changed shows at once where the page's menus and icons show.
     services.resources.present();
     if (!value) {

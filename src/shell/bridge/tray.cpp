@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/bridge/server.hpp"
+#include "shell/bridge/call.hpp"
+#include "shell/bridge/images.hpp"
+#include "shell/bridge/resources.hpp"
 
 namespace keluna::shell::bridge::tray {
 namespace {
@@ -41,23 +43,17 @@ Result<std::optional<ResourceId>> find_tray_argument(const Call& call) {
 }
 
 Result<ResourceId> tray_argument(const Call& call) {
-    auto found = find_tray_argument(call);
+    KELUNA_TRY(const std::optional<ResourceId> found, find_tray_argument(call));
     if (!found) {
-        return found.error();
-    }
-    if (!found.value()) {
         return Error{"this page has no tray icon " + to_json_text(*call.args.find("tray"))};
     }
-    return *found.value();
+    return *found;
 }
 
 Result<std::optional<ResourceId>> menu_argument(const Call& call) {
-    auto menu = call.args.optional_identifier("menu");
-    if (!menu) {
-        return menu.error();
-    }
-    if (menu.value() && call.services.resources.menu(*menu.value()) == nullptr) {
-        return Error{"this page holds no menu " + std::to_string(*menu.value())};
+    KELUNA_TRY(const std::optional<ResourceId> menu, call.args.optional_identifier("menu"));
+    if (menu && call.services.resources.menus().menu(*menu) == nullptr) {
+        return Error{"this page holds no menu " + std::to_string(*menu)};
     }
     return menu;
 }
@@ -93,27 +89,17 @@ Json describe(const PageResources& resources, ResourceId id) {
 // `change(icon)` on the tray icon the request names; its argument `key` must be given.
 template <class Change>
 Result<Json> on_tray(Call& call, std::string_view key, Change&& change) {
-    auto id = tray_argument(call);
-    if (!id) {
-        return id.error();
-    }
+    KELUNA_TRY(const ResourceId id, tray_argument(call));
     if (call.args.find(key) == nullptr) {
         return Error{"argument \"" + std::string(key) + "\" is missing"};
     }
-    Status changed = std::forward<Change>(change)(*call.services.resources.tray(id.value()));
-    if (!changed) {
-        return changed.error();
-    }
+    KELUNA_RETURN_IF_ERROR(std::forward<Change>(change)(*call.services.resources.tray(id)));
     return Json(nullptr);
 }
 
 Result<Json> set_image(Call& call, bool template_icon) {
     return on_tray(call, "image", [&](Icon& icon) -> Status {
-        auto image = images::held_image(call.services.resources, call.args, "image");
-        if (!image) {
-            return image.error();
-        }
-        icon.icon = std::move(image.value());
+        KELUNA_TRY(icon.icon, images::held_image(call.services.resources, call.args, "image"));
         icon.template_icon = template_icon;
         return {};
     });
@@ -122,11 +108,7 @@ Result<Json> set_image(Call& call, bool template_icon) {
 // A boolean setting of the icon, from argument `key`.
 Result<Json> set_flag(Call& call, std::string_view key, bool Icon::*flag) {
     return on_tray(call, key, [&](Icon& icon) -> Status {
-        auto value = call.args.boolean(key);
-        if (!value) {
-            return value.error();
-        }
-        icon.*flag = value.value();
+        KELUNA_TRY(icon.*flag, call.args.boolean(key));
         return {};
     });
 }
@@ -135,11 +117,9 @@ Result<Json> set_flag(Call& call, std::string_view key, bool Icon::*flag) {
 Result<Json> set_text(Call& call, std::string_view key, std::size_t max_characters, bool line_feeds,
                       std::string Icon::*text) {
     return on_tray(call, key, [&](Icon& icon) -> Status {
-        auto value = call.args.optional_shown_text(key, max_characters, line_feeds);
-        if (!value) {
-            return value.error();
-        }
-        icon.*text = value.value().value_or("");
+        KELUNA_TRY(const std::optional<std::string> value,
+                   call.args.optional_shown_text(key, max_characters, line_feeds));
+        icon.*text = value.value_or("");
         return {};
     });
 }
@@ -147,21 +127,13 @@ Result<Json> set_text(Call& call, std::string_view key, std::size_t max_characte
 }  // namespace
 
 Result<Json> create(Call& call) {
-    auto presenter = call.presenter();
-    if (!presenter) {
-        return presenter.error();
-    }
+    KELUNA_TRY(Presenter* const presenter, call.presenter());
     const Arguments& args = call.args;
     Icon icon;
-    auto identifier = args.optional_string("identifier");
-    if (!identifier) {
-        return identifier.error();
-    }
-    if (identifier.value()) {
-        if (Status fits = check_identifier(*identifier.value()); !fits) {
-            return fits.error();
-        }
-        icon.identifier = *identifier.value();
+    KELUNA_TRY(const std::optional<std::string> identifier, args.optional_string("identifier"));
+    if (identifier) {
+        KELUNA_RETURN_IF_ERROR(check_identifier(*identifier));
+        icon.identifier = *identifier;
     }
     auto image = images::held_image(call.services.resources, args, "icon");
     auto template_icon = args.optional_boolean("template", false);
@@ -190,30 +162,19 @@ Result<Json> create(Call& call) {
     icon.menu_on_left_click = menu_on_left_click.value();
     icon.temp_dir_path = std::move(temp_dir_path.value());
     PageResources& resources = call.services.resources;
-    auto id = resources.add_tray(std::move(icon), *presenter.value(), call.audience());
-    if (!id) {
-        return id.error();
-    }
-    return describe(resources, id.value());
+    KELUNA_TRY(const ResourceId id,
+               resources.add_tray(std::move(icon), *presenter, call.audience()));
+    return describe(resources, id);
 }
 
 Result<Json> get(Call& call) {
-    auto id = find_tray_argument(call);
-    if (!id) {
-        return id.error();
-    }
-    return id.value() ? describe(call.services.resources, *id.value()) : Json(nullptr);
+    KELUNA_TRY(const std::optional<ResourceId> id, find_tray_argument(call));
+    return id ? describe(call.services.resources, *id) : Json(nullptr);
 }
 
 Result<Json> remove(Call& call) {
-    auto id = tray_argument(call);
-    if (!id) {
-        return id.error();
-    }
-    if (Status released = call.services.resources.release(call.services.bus, id.value());
-        !released) {
-        return released.error();
-    }
+    KELUNA_TRY(const ResourceId id, tray_argument(call));
+    KELUNA_RETURN_IF_ERROR(call.services.resources.release(call.services.bus, id));
     return Json(nullptr);
 }
 
@@ -231,11 +192,7 @@ Result<Json> set_icon_as_template(Call& call) {
 
 Result<Json> set_menu(Call& call) {
     return on_tray(call, "menu", [&](Icon& icon) -> Status {
-        auto menu = menu_argument(call);
-        if (!menu) {
-            return menu.error();
-        }
-        icon.menu = menu.value();
+        KELUNA_TRY(icon.menu, menu_argument(call));
         return {};
     });
 }
@@ -254,11 +211,7 @@ Result<Json> set_visible(Call& call) {
 
 Result<Json> set_temp_dir_path(Call& call) {
     return on_tray(call, "path", [&](Icon& icon) -> Status {
-        auto path = path_argument(call.args, "path");
-        if (!path) {
-            return path.error();
-        }
-        icon.temp_dir_path = std::move(path.value());
+        KELUNA_TRY(icon.temp_dir_path, path_argument(call.args, "path"));
         return {};
     });
 }

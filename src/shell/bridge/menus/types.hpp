@@ -1,25 +1,21 @@
-// The menus family: menus and their items that a page makes, changes, pops up and shows in the
-// window's menu bar. Menus and items are resources the page holds: a menu owns its items, and
-// a submenu item owns its menu, so releasing one releases what it owns.
+// The menus family's values: menus and their items as a page holds them, what menus.create
+// describes, and the bounds of both. Menus and items are resources the page holds: a menu owns
+// its items, and a submenu item owns its menu, so releasing one releases what it owns.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "shell/bridge/presenter.hpp"
+#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/image.hpp"
 #include "shell/bridge/resource_id.hpp"
-#include "shell/result.hpp"
+#include "shell/bridge/standard_menu.hpp"
 
-namespace keluna::shell::bridge {
-
-struct Call;  // server.hpp
-
-namespace menus {
+namespace keluna::shell::bridge::menus {
 
 inline constexpr std::size_t kMaxMenusPerPage = 256;
 inline constexpr std::size_t kMaxItemsPerPage = 1024;
@@ -29,6 +25,14 @@ inline constexpr std::size_t kMaxItemsPerMenu = 128;
 inline constexpr std::size_t kMaxMenuDepth = 8;
 inline constexpr std::size_t kMaxTextCharacters = 256;
 inline constexpr std::size_t kMaxActionBytes = 256;
+
+enum class ItemKind : std::uint8_t {
+    normal,     // chosen: the page hears it
+    check,      // chosen: its check mark turns over, and the page hears it
+    separator,  // a line between items; never chosen
+    submenu,    // opens its menu
+    standard,   // one of the shell's own items (standard_menu.hpp): chosen, the shell acts
+};
 
 struct Item {
     ItemKind kind = ItemKind::normal;
@@ -62,29 +66,4 @@ struct ItemDescription {
 // Which part of the window's menu bar a page's menu stands for.
 enum class BarPart : std::uint8_t { application_menu, window_menu, window_submenu, help_submenu };
 
-// The requests.
-Result<nlohmann::json> create(Call& call);
-Result<nlohmann::json> create_default(Call& call);
-Result<nlohmann::json> append(Call& call);
-Result<nlohmann::json> prepend(Call& call);
-Result<nlohmann::json> insert(Call& call);
-Result<nlohmann::json> remove(Call& call);
-Result<nlohmann::json> remove_at(Call& call);
-Result<nlohmann::json> items(Call& call);
-Result<nlohmann::json> get(Call& call);
-Result<nlohmann::json> popup(Call& call);
-Result<nlohmann::json> set_as_application_menu(Call& call);
-Result<nlohmann::json> set_as_window_menu(Call& call);
-Result<nlohmann::json> set_window_submenu(Call& call);
-Result<nlohmann::json> set_help_submenu(Call& call);
-Result<nlohmann::json> text(Call& call);
-Result<nlohmann::json> set_text(Call& call);
-Result<nlohmann::json> is_enabled(Call& call);
-Result<nlohmann::json> set_enabled(Call& call);
-Result<nlohmann::json> is_checked(Call& call);
-Result<nlohmann::json> set_checked(Call& call);
-Result<nlohmann::json> set_icon(Call& call);
-Result<nlohmann::json> set_accelerator(Call& call);
-
-}  // namespace menus
-}  // namespace keluna::shell::bridge
+}  // namespace keluna::shell::bridge::menus
