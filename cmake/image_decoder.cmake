@@ -70,6 +70,10 @@ set_target_properties(keluna_image_decoder_client PROPERTIES POSITION_INDEPENDEN
 keluna_include_root(keluna_image_decoder_client
   PUBLIC shell/gtk/images/decoder.hpp
   PRIVATE shell/gtk)
+target_link_libraries(keluna-gtk PRIVATE keluna_image_decoder_client)
+# Compiled for size, as the rest of the backend (src/CMakeLists.txt says why).
+target_compile_options(keluna_image_decoder_client PRIVATE
+                       $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
 target_link_libraries(keluna_image_decoder_client
   PUBLIC keluna_shell_core PkgConfig::GIO
   PRIVATE ${CMAKE_DL_LIBS} keluna_warnings)

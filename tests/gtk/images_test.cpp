@@ -1,9 +1,12 @@
-// Images through the system's decoders: pixels that come back as they went in, and images too
-// large for a page refused from their header alone.
+// Images through the system's decoders, as the image decoder decodes them (here in the test's
+// own process, unconfined) and the shell reads its reply: pixels that come back as they went in,
+// and images too large for a page refused from their header alone.
 #include <gtest/gtest.h>
 
 #include <string_view>
 
+#include "shell/bridge/image_decoding.hpp"
+#include "shell/gtk/images/decode.hpp"
 #include "shell/gtk/images/images.hpp"
 
 namespace keluna::shell::gtk {
@@ -13,6 +16,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+Result<bridge::Image> decode_image(const Bytes& data) {
+    return bridge::decoding::read_reply(decode_to_reply(data));
 }
 
 bridge::Image gradient(std::uint32_t width, std::uint32_t height) {
@@ -72,7 +79,7 @@ TEST(Images, RefusesTooLargeAndUndecodableData) {
          "the data is no image this system reads (PNG, JPEG, GIF, BMP, ICO or SVG)"},
         {"a truncated PNG", Bytes(header.begin(), header.begin() + 12),
          "the data is no image this system reads: "},
-        {"nothing", {}, "the data is empty"},
+        {"nothing", {}, "the data is no image this system reads (PNG, JPEG, GIF, BMP, ICO or SVG)"},
     };
     for (const Case& c : cases) {
         const auto decoded = decode_image(c.data);

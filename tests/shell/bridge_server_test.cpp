@@ -94,7 +94,11 @@ TEST_F(BridgeServer, EveryGrantedRequestHasAHandler) {
     std::set<EngineRequest> engine_requests;
     for (const RequestInfo& request : request_catalogue()) {
         EXPECT_EQ(request.provided(), request.granted) << request.name;
-        EXPECT_FALSE(request.handler != nullptr && request.engine) << request.name;
+        // One way of serving each.
+        EXPECT_LE(int{request.handler != nullptr} + int{request.engine.has_value()} +
+                      int{request.later != nullptr},
+                  1)
+            << request.name;
         if (request.page_role != PageRole::send) {
             EXPECT_NE(request.handler, nullptr) << request.name;
         }

@@ -77,6 +77,7 @@ TEST_F(BridgeImages, RefusesWhatIsNoImageOrTooLarge) {
         {"images.from_bytes",
          {{"bytes", base64("GIF89a")}},
          "the data is not an image this system reads"},
+        {"images.from_bytes", {{"bytes", ""}}, "the data is empty"},
         {"images.from_path",
          {{"path", "logo.png"}},
          R"(argument "path" must be an absolute path (paths.resolve makes one))"},
@@ -167,6 +168,55 @@ TEST_F(BridgeImages, APageHoldsBoundedImagesIconsIncluded) {
     EXPECT_EQ(refusal(make("1x1")),
               "request \"images.from_bytes\" failed: the page has 64 images (its own and its "
               "icons), the most it may; release one first");
+}
+
+// Decoding takes time: the request is answered once the decoder is done, and not at all when
+// the page's document went first, whose decodes are abandoned.
+TEST_F(BridgeImages, DecodedImagesAnswerLaterAndNeverAfterTheirPageWent) {
+    presenter_.decode_later = true;
+    std::vector<std::string> answers;
+    const auto send_later = [&](std::string_view name, Json args) {
+        Services services{settings_, package_, bus_, resources_, engine_, &presenter_};
+        return answer(services, EngineSender{kPortalPage, "main", "main"},
+                      message(name, std::move(args)), [&answers](Result<std::string> answer) {
+                          answers.push_back(answer ? answer.value() : answer.error().message);
+                      });
+    };
+    const std::string logo = file("logo.png", "image:3x1");
+
+    EXPECT_EQ(send_later("images.from_bytes", {{"bytes", base64("image:2x2")}}), std::nullopt);
+    EXPECT_EQ(send_later("images.from_path", {{"path", logo}}), std::nullopt);
+    EXPECT_EQ(send_later("images.from_bytes", {{"bytes", base64("GIF89a")}}), std::nullopt);
+    EXPECT_TRUE(answers.empty());
+    // A refusal known before any decoding is told at once.
+    EXPECT_EQ(send_later("images.from_bytes", {{"bytes", 7}}), std::nullopt);
+    EXPECT_EQ(answers, std::vector<std::string>{"request \"images.from_bytes\" failed: argument "
+                                                "\"bytes\" must be base64 text or an array of "
+                                                "numbers from 0 to 255"});
+    answers.clear();
+    EXPECT_EQ(resources_.decodes_pending(), 3U);
+
+    presenter_.finish_decodes();
+    ASSERT_EQ(answers.size(), 3U);
+    const Json first = Json::parse(answers[0]);
+    EXPECT_EQ(first, (Json{{"id", first["id"]}, {"width", 2}, {"height", 2}}));
+    EXPECT_EQ(Json::parse(answers[1])["width"], 3);
+    EXPECT_EQ(answers[2],
+              "request \"images.from_bytes\" failed: the data is not an image this system reads");
+    EXPECT_EQ(resources_.images_alive(), 2U);
+    EXPECT_EQ(resources_.decodes_pending(), 0U);
+
+    // The page goes while two decode: nothing is answered, nothing is added to the next page.
+    EXPECT_EQ(send_later("images.from_bytes", {{"bytes", base64("image:1x1")}}), std::nullopt);
+    EXPECT_EQ(send_later("images.from_path", {{"path", logo}}), std::nullopt);
+    resources_.clear(bus_);
+    EXPECT_EQ(resources_.decodes_pending(), 0U);
+    ASSERT_EQ(presenter_.decodes.size(), 2U);
+    EXPECT_TRUE(presenter_.decodes[0]->abandoned);
+    EXPECT_TRUE(presenter_.decodes[1]->abandoned);
+    presenter_.finish_decodes();
+    EXPECT_EQ(answers.size(), 3U);
+    EXPECT_EQ(resources_.images_alive(), 0U);
 }
 
 TEST(Base64, ReadsWhatPagesWrite) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/bridge/catalogue.hpp"
@@ -32,7 +33,7 @@ public:
 };
 
 // Decodes data of the form "image:<width>x<height>" into an image of that size whose every
-// byte is 0x7F, and refuses any other.
+// byte is 0x7F, and refuses any other: at once, or when the test says.
 class RecordingPresenter : public Presenter {
 public:
     struct Popup {
@@ -46,23 +47,27 @@ public:
         bool withdrawn = false;
     };
 
-    Result<Image> decode_image(std::span<const std::uint8_t> data) override {
-        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        const auto x = text.find('x');
-        if (!text.starts_with("image:") || x == std::string_view::npos ||
-            std::from_chars(text.data() + 6, text.data() + x, width).ptr != text.data() + x ||
-            std::from_chars(text.data() + x + 1, text.data() + text.size(), height).ptr !=
-                text.data() + text.size()) {
-            return Error{"the data is not an image this system reads"};
+    // Told at once, or kept until finish_decodes() while decode_later is set.
+    std::unique_ptr<decoding::Decoding> decode_image(std::vector<std::uint8_t> data,
+                                                     decoding::Decoded done) override {
+        auto decode = std::make_shared<Decode>(Decode{decoded(data), std::move(done)});
+        if (!decode_later) {
+            decode->done(std::move(decode->outcome));
+            return nullptr;
         }
-        if (width > images::kMaxSide || height > images::kMaxSide ||
-            std::size_t{width} * height > images::kMaxPixels) {
-            return Error{"the image is too large"};
+        decodes.push_back(decode);
+        return std::make_unique<DecodeHandle>(decode);
+    }
+
+    // Tells the outcome of every kept decode that was not abandoned.
+    void finish_decodes() {
+        for (const auto& decode : std::exchange(decodes, {})) {
+            if (!decode->abandoned) {
+                // Hearing it ends the decode's handle, which must not end the callback too.
+                const decoding::Decoded done = std::move(decode->done);
+                done(std::move(decode->outcome));
+            }
         }
-        return Image{width, height,
-                     std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0x7F)};
     }
 
     Status popup_menu(const MenuView& menu, std::optional<Point> at, MenuChoice chosen) override {
@@ -82,6 +87,14 @@ public:
         return std::unique_ptr<TrayPublication>(std::make_unique<Publication>(*this, tray));
     }
 
+    struct Decode {
+        Result<Image> outcome;
+        decoding::Decoded done;
+        bool abandoned = false;
+    };
+
+    bool decode_later = false;
+    std::vector<std::shared_ptr<Decode>> decodes;  // kept, until finish_decodes()
     // What the window's menu bar shows of the page; nullopt while it shows the shell's own.
     std::optional<MenuBarView> menu_bar;
     MenuChoice bar_choice;  // kept after the page's menus left the bar, as a late click would
@@ -90,6 +103,38 @@ public:
     bool desktop_shows_trays = true;
 
 private:
+    static Result<Image> decoded(const std::vector<std::uint8_t>& data) {
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        const auto x = text.find('x');
+        if (!text.starts_with("image:") || x == std::string_view::npos ||
+            std::from_chars(text.data() + 6, text.data() + x, width).ptr != text.data() + x ||
+            std::from_chars(text.data() + x + 1, text.data() + text.size(), height).ptr !=
+                text.data() + text.size()) {
+            return Error{"the data is not an image this system reads"};
+        }
+        if (width > images::kMaxSide || height > images::kMaxSide ||
+            std::size_t{width} * height > images::kMaxPixels) {
+            return Error{"the image is too large"};
+        }
+        return Image{width, height,
+                     std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0x7F)};
+    }
+
+    // Abandons its decode when it goes.
+    class DecodeHandle : public decoding::Decoding {
+    public:
+        explicit DecodeHandle(std::shared_ptr<Decode> decode) : decode_(std::move(decode)) {}
+        ~DecodeHandle() override {
+            decode_->abandoned = true;
+            decode_->done = nullptr;
+        }
+
+    private:
+        std::shared_ptr<Decode> decode_;
+    };
+
     class Bar : public MenuBarControl {
     public:
         explicit Bar(RecordingPresenter& owner) : owner_(owner) {}

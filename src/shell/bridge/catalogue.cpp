@@ -202,8 +202,8 @@ consteval auto make_catalogue() {
 
         // Images the page holds.
         {"images.from_rgba", images, kGranted, images::from_rgba},
-        {"images.from_bytes", images, kGranted, images::from_bytes},
-        {"images.from_path", images, kGranted, images::from_path},
+        {"images.from_bytes", images, kGranted, nullptr, send, std::nullopt, images::from_bytes},
+        {"images.from_path", images, kGranted, nullptr, send, std::nullopt, images::from_path},
         {"images.rgba", images, kGranted, images::rgba},
         {"images.size", images, kGranted, images::size},
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,12 @@ struct Call;  // one request being served (server.hpp)
 
 // Serves one request, after its permission check.
 using Handler = Result<nlohmann::json> (*)(Call& call);
+
+// Serves one request whose answer takes time (decoding an image), after its permission check:
+// the answer goes to `answer` once, at once or later from the event loop, or never when the
+// page's document goes first.
+using Answer = std::function<void(Result<nlohmann::json> value)>;
+using LaterHandler = void (*)(Call& call, Answer answer);
 
 // What the page's entry point does with a request besides sending it.
 enum class PageRole : std::uint8_t {
@@ -51,14 +58,15 @@ struct RequestInfo {
     Family family;
     // Granted by the default table to the application's own origin in the window "main".
     bool granted;
-    // What serves it: a handler of the shell's, or the backend's answer to the engine request;
-    // neither for a request that this shell does not provide.
+    // What serves it: a handler of the shell's, one whose answer comes later, or the backend's
+    // answer to the engine request; none for a request that this shell does not provide.
     Handler handler = nullptr;
     PageRole page_role = PageRole::send;
     std::optional<EngineRequest> engine = std::nullopt;
+    LaterHandler later = nullptr;
 
     [[nodiscard]] constexpr bool provided() const noexcept {
-        return handler != nullptr || engine.has_value();
+        return handler != nullptr || engine.has_value() || later != nullptr;
     }
 };
 

@@ -13,6 +13,7 @@ namespace keluna::shell::bridge::images {
 namespace {
 
 using Json = nlohmann::json;
+using Answer = std::function<void(Result<Json>)>;
 
 Error too_many_bytes(std::string_view key, std::size_t max_bytes) {
     return Error{"argument \"" + std::string(key) + "\" holds more than " +
@@ -75,10 +76,56 @@ Json size_json(const Image& image) {
 }
 
 // The answer for a new image: {id, width, height}.
-Result<Json> added(Call& call, Image image) {
+Result<Json> added(PageResources& resources, Image image) {
     Json answer = size_json(image);
-    KELUNA_TRY(answer["id"], call.services.resources.add_image(std::move(image)));
+    KELUNA_TRY(answer["id"], resources.add_image(std::move(image)));
     return answer;
+}
+
+// What a request asks to decode: the data, and how its refusals start.
+struct ToDecode {
+    Presenter* presenter;
+    std::vector<std::uint8_t> data;
+    std::string refusal_start;
+};
+
+Result<ToDecode> bytes_to_decode(const Call& call) {
+    KELUNA_TRY(Presenter* const presenter, call.presenter());
+    KELUNA_TRY(std::vector<std::uint8_t> data,
+               bytes_argument(call.args, "bytes", kMaxEncodedBytes));
+    return ToDecode{presenter, std::move(data), ""};
+}
+
+Result<ToDecode> file_to_decode(const Call& call) {
+    KELUNA_TRY(Presenter* const presenter, call.presenter());
+    KELUNA_TRY(const std::string path, call.args.string("path"));
+    // A relative path would be read from the shell's working folder, which pages do not know.
+    if (!paths::is_absolute(path)) {
+        return Error{"argument \"path\" must be an absolute path (paths.resolve makes one)"};
+    }
+    KELUNA_TRY(std::vector<std::uint8_t> data, system::read_regular_file(path, kMaxEncodedBytes));
+    return ToDecode{presenter, std::move(data), "\"" + path + "\": "};
+}
+
+// Decodes the data in the image decoder; the page's new image is the answer, or the refusal.
+// The page's resources outlive every decode they started.
+void decode(Call& call, Result<ToDecode> asked, Answer answer) {
+    if (!asked) {
+        return answer(asked.error());
+    }
+    ToDecode& what = asked.value();
+    if (what.data.empty()) {
+        return answer(Error{what.refusal_start + "the data is empty"});
+    }
+    PageResources& resources = call.services.resources;
+    resources.decode(*what.presenter, std::move(what.data),
+                     [&resources, refusal_start = std::move(what.refusal_start),
+                      answer = std::move(answer)](Result<Image> image) {
+                         if (!image) {
+                             return answer(Error{refusal_start + image.error().message});
+                         }
+                         answer(added(resources, std::move(image.value())));
+                     });
 }
 
 Result<std::shared_ptr<const Image>> required_image(const Call& call) {
@@ -114,32 +161,17 @@ Result<Json> from_rgba(Call& call) {
         return Error{"argument \"rgba\" must hold width × height × 4 = " +
                      std::to_string(expected) + " bytes, not " + std::to_string(rgba.size())};
     }
-    return added(call, Image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                             std::move(rgba)});
+    return added(call.services.resources,
+                 Image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                       std::move(rgba)});
 }
 
-Result<Json> from_bytes(Call& call) {
-    KELUNA_TRY(Presenter* const presenter, call.presenter());
-    KELUNA_TRY(const std::vector<std::uint8_t> data,
-               bytes_argument(call.args, "bytes", kMaxEncodedBytes));
-    KELUNA_TRY(Image image, presenter->decode_image(data));
-    return added(call, std::move(image));
+void from_bytes(Call& call, Answer answer) {
+    decode(call, bytes_to_decode(call), std::move(answer));
 }
 
-Result<Json> from_path(Call& call) {
-    KELUNA_TRY(Presenter* const presenter, call.presenter());
-    KELUNA_TRY(const std::string path, call.args.string("path"));
-    // A relative path would be read from the shell's working folder, which pages do not know.
-    if (!paths::is_absolute(path)) {
-        return Error{"argument \"path\" must be an absolute path (paths.resolve makes one)"};
-    }
-    KELUNA_TRY(const std::vector<std::uint8_t> data,
-               system::read_regular_file(path, kMaxEncodedBytes));
-    auto image = presenter->decode_image(data);
-    if (!image) {
-        return Error{"\"" + path + "\": " + image.error().message};
-    }
-    return added(call, std::move(image.value()));
+void from_path(Call& call, Answer answer) {
+    decode(call, file_to_decode(call), std::move(answer));
 }
 
 Result<Json> rgba(Call& call) {

@@ -3,6 +3,7 @@
 // tray icons show it as their icon.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,10 +25,10 @@ namespace images {
                                                               const Arguments& args,
                                                               std::string_view key);
 
-// The requests.
+// The requests. Those that decode answer once the image decoder has (image_decoding.hpp).
 Result<nlohmann::json> from_rgba(Call& call);
-Result<nlohmann::json> from_bytes(Call& call);
-Result<nlohmann::json> from_path(Call& call);
+void from_bytes(Call& call, std::function<void(Result<nlohmann::json>)> answer);
+void from_path(Call& call, std::function<void(Result<nlohmann::json>)> answer);
 Result<nlohmann::json> rgba(Call& call);
 Result<nlohmann::json> size(Call& call);
 

@@ -1,5 +1,6 @@
-// What only the backend can do for a page's images, menus and tray icons: decode image data,
-// show a menu (as a pop-up or in the window's menu bar), publish a tray icon on the desktop.
+// What only the backend can do for a page's images, menus and tray icons: decode image data (in
+// the image decoder, image_decoding.hpp), show a menu (as a pop-up or in the window's menu bar),
+// publish a tray icon on the desktop.
 //
 // The page's resources (resources.hpp) are the truth; the backend shows snapshots of them
 // (views) and hears the user's choices. What it shows for a page it holds through a handle
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "shell/bridge/image.hpp"
+#include "shell/bridge/image_decoding.hpp"
 #include "shell/bridge/menus/types.hpp"
 #include "shell/bridge/resource_id.hpp"
 #include "shell/result.hpp"
@@ -118,10 +120,13 @@ class Presenter {
 public:
     virtual ~Presenter() = default;
 
-    // Decodes image data in any format the system reads (PNG, JPEG, GIF's first frame, BMP,
-    // ICO, SVG at its own size, ...). Refuses data it cannot decode, and an image larger than
-    // images::kMaxSide either way or images::kMaxPixels in all, before decoding its pixels.
-    virtual Result<Image> decode_image(std::span<const std::uint8_t> data) = 0;
+    // Decodes image data of the web's image formats (PNG, JPEG, GIF's first frame, BMP, ICO,
+    // SVG at its own size) away from the shell, within the bounds of decoding::Limits and the
+    // decoders' schedule. `done` hears the image, or why there is none (data of another format,
+    // an image larger than images::kMaxSide either way or images::kMaxPixels in all, a decode out
+    // of time or memory), once, perhaps before this returns; never once the handle has gone.
+    virtual std::unique_ptr<decoding::Decoding> decode_image(std::vector<std::uint8_t> data,
+                                                             decoding::Decoded done) = 0;
 
     // Pops `menu` up over the window's web view, at `at` or, without it, at the pointer.
     // Answers once it shows (a choice comes later, or never).

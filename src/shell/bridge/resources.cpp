@@ -46,6 +46,9 @@ struct PageResources::State {
     menus::Tree menus;
     std::map<ResourceId, tray::Icon> trays;
     MenuBar bar;
+    // Decodes under way, by a number of their own.
+    std::map<std::uint64_t, std::unique_ptr<decoding::Decoding>> decodings;
+    std::uint64_t next_decoding = 1;
 
     // Each image alive once: held by the page, or an icon.
     std::set<const Image*> alive_images() const {
@@ -237,6 +240,8 @@ Status PageResources::release(EventBus& bus, ResourceId id) {
 
 void PageResources::clear(EventBus& bus) {
     State& s = *state_;
+    // What is still being decoded would come to the next document: its decoders end.
+    s.decodings.clear();
     for (const State::Listener& listener : s.listeners) {
         bus.unlisten(listener.bus_id);
     }
@@ -282,6 +287,33 @@ Result<ResourceId> PageResources::add_image(Image image) {
     const ResourceId id = s.next_id++;
     s.images.emplace(id, std::make_shared<const Image>(std::move(image)));
     return id;
+}
+
+void PageResources::decode(Presenter& presenter, std::vector<std::uint8_t> data,
+                           decoding::Decoded done) {
+    const std::uint64_t number = state_->next_decoding++;
+    // A refusal known at once is told before decode_image() returns its handle.
+    auto told = std::make_shared<bool>(false);
+    auto handle = presenter.decode_image(
+        std::move(data),
+        [weak = std::weak_ptr(state_), number, told, done = std::move(done)](Result<Image> image) {
+            *told = true;
+            if (auto live = weak.lock()) {
+                // The decode is over: its handle goes before the page hears of it.
+                if (auto found = live->decodings.find(number); found != live->decodings.end()) {
+                    const std::unique_ptr<decoding::Decoding> over = std::move(found->second);
+                    live->decodings.erase(found);
+                }
+                done(std::move(image));
+            }
+        });
+    if (!*told && handle) {
+        state_->decodings.emplace(number, std::move(handle));
+    }
+}
+
+std::size_t PageResources::decodes_pending() const {
+    return state_->decodings.size();
 }
 
 std::shared_ptr<const Image> PageResources::image(ResourceId id) const {

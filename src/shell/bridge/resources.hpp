@@ -16,6 +16,7 @@
 
 #include "shell/bridge/call.hpp"
 #include "shell/bridge/image.hpp"
+#include "shell/bridge/image_decoding.hpp"
 #include "shell/bridge/listeners.hpp"
 #include "shell/bridge/menus/tree.hpp"
 #include "shell/bridge/menus/types.hpp"
@@ -58,6 +59,12 @@ public:
     [[nodiscard]] std::shared_ptr<const Image> image(ResourceId id) const;
     // Images alive: held by the page, or shown as an icon.
     [[nodiscard]] std::size_t images_alive() const;
+    // Decodes image data through the presenter. `done` hears the outcome once, while these
+    // resources live, unless the page's document goes first (clear()): then the decode is
+    // abandoned (its decoder ends) and `done` is never called.
+    void decode(Presenter& presenter, std::vector<std::uint8_t> data, decoding::Decoded done);
+    // Decodes started and not yet told.
+    [[nodiscard]] std::size_t decodes_pending() const;
 
     // ---- Menus ----
     // The page's menus and items, numbered as the rest of what it holds.

@@ -1,5 +1,7 @@
 #include "shell/bridge/server.hpp"
 
+#include <memory>
+
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/decision.hpp"
 #include "shell/bridge/engine.hpp"
@@ -7,8 +9,8 @@
 
 namespace keluna::shell::bridge {
 
-Result<std::string> answer(Services& services, const EngineSender& sender,
-                           std::string_view message_text) {
+std::optional<Result<std::string>> answer(Services& services, const EngineSender& sender,
+                                          std::string_view message_text, Reply later) {
     auto message = parse_message(message_text);
     if (!message) {
         return Error{"the shell could not read the request: " + message.error().message};
@@ -34,6 +36,16 @@ Result<std::string> answer(Services& services, const EngineSender& sender,
         return Error{"request \"" + name + "\" is not provided by this shell"};
     }
     Call call{services, sender, message->document, Arguments(message->args)};
+    if (request->later != nullptr) {
+        request->later(call, [name, later = std::move(later)](Result<nlohmann::json> value) {
+            if (!value) {
+                later(Error{"request \"" + name + "\" failed: " + value.error().message});
+            } else {
+                later(to_json_text(value.value()));
+            }
+        });
+        return std::nullopt;
+    }
     auto value = request->engine ? services.engine.answer(*request->engine, call.args)
                                  : request->handler(call);
     // Whatever the request changed shows at once where the page's menus and icons show.
@@ -42,6 +54,20 @@ Result<std::string> answer(Services& services, const EngineSender& sender,
         return Error{"request \"" + name + "\" failed: " + value.error().message};
     }
     return to_json_text(value.value());
+}
+
+Result<std::string> answer(Services& services, const EngineSender& sender,
+                           std::string_view message_text) {
+    auto told = std::make_shared<std::optional<Result<std::string>>>();
+    auto now = answer(services, sender, message_text,
+                      [told](Result<std::string> later) { *told = std::move(later); });
+    if (now) {
+        return std::move(*now);
+    }
+    if (*told) {
+        return std::move(**told);
+    }
+    return Error{"the shell could not answer the request at once"};
 }
 
 }  // namespace keluna::shell::bridge

@@ -3,6 +3,8 @@
 // (engine.hpp).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,17 @@ namespace keluna::shell::bridge {
 // not be judged as the new one's.
 [[nodiscard]] Result<std::string> answer(Services& services, const EngineSender& sender,
                                          std::string_view message_text);
+
+// The answer of a request that answers later, as answer() gives it.
+using Reply = std::function<void(Result<std::string> answer)>;
+
+// As answer(), for a backend that can answer later: the answer of a request that takes time
+// (decoding an image) goes to `later` once, perhaps before this returns, and this returns
+// nullopt; `later` is never called once the page's document has gone (its resources were
+// cleared). Any other request's answer is returned, and `later` is not called. The answer()
+// above takes a later answer only when it comes at once.
+[[nodiscard]] std::optional<Result<std::string>> answer(Services& services,
+                                                        const EngineSender& sender,
+                                                        std::string_view message_text, Reply later);
 
 }  // namespace keluna::shell::bridge

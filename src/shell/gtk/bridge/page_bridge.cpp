@@ -23,6 +23,38 @@
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
+namespace {
+
+// What an answer that comes later needs of its message: the reply, and the script context of
+// the message's value, in which the answer's value is made.
+struct LaterReply {
+    LaterReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply(webkit_script_message_reply_ref(reply)),
+          context(JSC_CONTEXT(g_object_ref(context))) {}
+    // A reply that goes unanswered (its page went first) answers the gone page with nothing.
+    ~LaterReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    LaterReply(const LaterReply&) = delete;
+    LaterReply& operator=(const LaterReply&) = delete;
+
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+void send(WebKitScriptMessageReply* reply, JSCContext* context, const Result<std::string>& answer) {
+    guarded("answering a bridge request", [&] {
+        if (!answer) {
+            webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
+            return;
+        }
+        g_autoptr(JSCValue) text = jsc_value_new_string(context, answer.value().c_str());
+        webkit_script_message_reply_return_value(reply, text);
+    });
+}
+
+}  // namespace
 
 PageBridge::PageBridge(BridgeHost& host, const std::string& label,
                        WebKitUserContentManager* content)
@@ -61,13 +93,13 @@ void PageBridge::drop_resources() {
     }
 }
 
-Result<std::string> PageBridge::serve(JSCValue* value) {
+std::optional<Result<std::string>> PageBridge::serve(JSCValue* value, bridge::Reply later) {
     auto window = window_.lock();
     if (!window) {
-        return Error{"the window has been closed"};
+        return Result<std::string>(Error{"the window has been closed"});
     }
     if (!jsc_value_is_string(value)) {
-        return Error{"the shell could not read the request: it is not text"};
+        return Result<std::string>(Error{"the shell could not read the request: it is not text"});
     }
     g_autofree char* text = jsc_value_to_string(value);
     // The document's URL as WebKit knows it for the view: what the permission is judged on.
@@ -77,25 +109,26 @@ Result<std::string> PageBridge::serve(JSCValue* value) {
     WindowPresenter presenter(host_, window);
     bridge::Services services{host_.settings, host_.package, host_.events,
                               resources_,     engine,        &presenter};
-    return bridge::answer(services, sender, text != nullptr ? text : "");
+    return bridge::answer(services, sender, text != nullptr ? text : "", std::move(later));
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer self) {
+    // A request that takes time (decoding an image) is answered once it is done, from the main
+    // loop; the reply is kept until then.
+    auto later = std::make_shared<LaterReply>(reply, jsc_value_get_context(value));
     // Whatever escapes serving still ends as a rejection, so that the page's promise settles.
-    const Result<std::string> answer =
-        guarded("serving a bridge request",
-                Result<std::string>(Error{"the shell failed to serve the request"}),
-                [&] { return static_cast<PageBridge*>(self)->serve(value); });
-    guarded("answering a bridge request", [&] {
-        if (!answer) {
-            webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
-            return;
-        }
-        g_autoptr(JSCValue) text =
-            jsc_value_new_string(jsc_value_get_context(value), answer.value().c_str());
-        webkit_script_message_reply_return_value(reply, text);
-    });
+    const std::optional<Result<std::string>> answer = guarded(
+        "serving a bridge request",
+        std::optional<Result<std::string>>(Error{"the shell failed to serve the request"}), [&] {
+            return static_cast<PageBridge*>(self)->serve(
+                value, [later](Result<std::string> answer) {
+                    send(later->reply, later->context, answer);
+                });
+        });
+    if (answer) {
+        send(reply, jsc_value_get_context(value), *answer);
+    }
     return TRUE;
 }
 

@@ -6,9 +6,11 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/bridge/resources.hpp"
+#include "shell/bridge/server.hpp"
 #include "shell/gtk/glib/signal.hpp"
 #include "shell/gtk/window.hpp"
 #include "shell/result.hpp"
@@ -29,7 +31,8 @@ public:
     void attach(std::weak_ptr<ShellWindow> window, WebKitWebView* view) override;
 
 private:
-    Result<std::string> serve(JSCValue* value);
+    // The answer, or nothing when it comes later, to `later`.
+    std::optional<Result<std::string>> serve(JSCValue* value, bridge::Reply later);
     void drop_resources();
 
     static gboolean on_message(WebKitUserContentManager* content, JSCValue* value,

@@ -6,15 +6,15 @@
 
 #include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/features/page_menus.hpp"
-#include "shell/gtk/images/images.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/tray/status_notifier.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace keluna::shell::gtk {
 
-Result<bridge::Image> WindowPresenter::decode_image(std::span<const std::uint8_t> data) {
-    return gtk::decode_image(data);
+std::unique_ptr<bridge::decoding::Decoding> WindowPresenter::decode_image(
+    std::vector<std::uint8_t> data, bridge::decoding::Decoded done) {
+    return host_.decoder.decode(std::move(data), std::move(done));
 }
 
 Status WindowPresenter::popup_menu(const bridge::MenuView& menu, std::optional<bridge::Point> at,

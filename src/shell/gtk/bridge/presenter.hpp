@@ -1,6 +1,6 @@
 // What the window does for a page's images, menus and tray icons, for one bridge request from
-// its page: decoding with GdkPixbuf, the window's pop-ups and menu bar (features/page_menus),
-// and tray icons on the session bus (tray/).
+// its page: decoding in the image decoder (images/decoder), the window's pop-ups and menu bar
+// (features/page_menus), and tray icons on the session bus (tray/).
 #pragma once
 
 #include <memory>
@@ -17,7 +17,8 @@ public:
     WindowPresenter(BridgeHost& host, std::shared_ptr<ShellWindow> window)
         : host_(host), window_(std::move(window)) {}
 
-    Result<bridge::Image> decode_image(std::span<const std::uint8_t> data) override;
+    std::unique_ptr<bridge::decoding::Decoding> decode_image(
+        std::vector<std::uint8_t> data, bridge::decoding::Decoded done) override;
     Status popup_menu(const bridge::MenuView& menu, std::optional<bridge::Point> at,
                       bridge::MenuChoice chosen) override;
     Result<std::unique_ptr<bridge::MenuBarControl>> take_menu_bar(

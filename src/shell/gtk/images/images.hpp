@@ -1,22 +1,17 @@
-// Images between the bridge's pixels (RGBA, not premultiplied) and the system's forms: decoded
-// from any format GdkPixbuf reads, and given to GTK's menus, the desktop's panel and its menus.
+// Images between the bridge's pixels (RGBA, not premultiplied) and the system's forms, given to
+// GTK's menus, the desktop's panel and its menus. (Pages' image data is decoded in the image
+// decoder's process, never in the shell: images/decoder.hpp.)
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "shell/bridge/images.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
-#include "shell/result.hpp"
 
 namespace keluna::shell::gtk {
-
-// Decodes image data: PNG, JPEG, GIF (its first frame), BMP, ICO or SVG. An image larger than
-// the bridge's bounds is refused as soon as its size is known, before its pixels are decoded.
-[[nodiscard]] Result<bridge::Image> decode_image(std::span<const std::uint8_t> data);
 
 // A pixbuf of its own with the image's pixels.
 [[nodiscard]] GObjectPtr<GdkPixbuf> pixbuf_of(const bridge::Image& image);
