@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 # Build and run-time dependencies, all from Debian 12 (hunspell-en-us: a dictionary for the
-# spell checker, which the package recommends).
+# spell checker, which the package recommends; libseccomp-dev, libgdk-pixbuf2.0-bin and
+# librsvg2-common: the image decoder's confinement, and its list of decoders made in the build).
 PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
@@ -14,7 +15,7 @@ PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	desktop-file-utils appstream librsvg2-bin icnsutils file lintian \
 	clang libclang-rt-14-dev \
 	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi \
-	hunspell-en-us
+	hunspell-en-us libseccomp-dev libgdk-pixbuf2.0-bin librsvg2-common
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

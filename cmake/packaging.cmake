@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELUNA_HOMEPAGE}")
 # What the program runs: the launcher that hands links to the default handlers. Library
 # dependencies are added to it, read off the installed binaries by dpkg-shlibdeps (dpkg-dev).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+# The SVG decoder that the image decoder's loaders cache names (librsvg's GdkPixbuf loader) is
+# loaded by GdkPixbuf, never linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, librsvg2-common")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Spell checking in the page's text fields: the engine's spell checker (enchant, a dependency of
 # the engine's library) finds no words without a dictionary; the user's language's, where one

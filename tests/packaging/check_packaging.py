@@ -219,6 +219,11 @@ def check_install(args):
                            for entry in runpath.group(1).split(":") if entry]
                 fails.check(any((folder / "keluna-gtk.so").is_file() for folder in folders),
                             f"keluna-gtk.so is not in the run path {runpath.group(1)}")
+                # The image decoder beside the module, with the decoders it may use.
+                fails.check(any((folder / "keluna-image-decoder").is_file() and
+                                (folder / "keluna-image-loaders.cache").is_file()
+                                for folder in folders),
+                            "keluna-image-decoder and its loaders cache are not beside keluna-gtk.so")
         for size, name in THEME_ICONS.items():
             icon = prefix / f"share/icons/hicolor/{size}/apps/{args.app_id}.png"
             if icon.is_file():
@@ -256,6 +261,12 @@ def check_deb(args):
                     "/usr/bin/keluna is not an executable file")
         fails.check(any(name.startswith("usr/lib") and name.endswith("/keluna/keluna-gtk.so")
                         for name in entries), "the package lacks the GTK backend keluna-gtk.so")
+        # The image decoder and its list of decoders, beside the backend.
+        for name, mode in (("keluna-image-decoder", "-rwxr-xr-x"),
+                           ("keluna-image-loaders.cache", "-rw-r--r--")):
+            fails.check(any(entry.startswith("usr/lib") and entry.endswith("/keluna/" + name)
+                            and entries[entry].startswith(mode) for entry in entries),
+                        f"the package lacks {name} beside keluna-gtk.so, or its mode is not {mode}")
 
         def field(name):
             return run("dpkg-deb", "-f", deb, name).stdout.strip()
@@ -272,6 +283,9 @@ def check_deb(args):
         fails.check("libc6" in depends,
                     f"Depends {field('Depends')!r} was not computed from the binary")
         fails.check("xdg-utils" in depends, f"Depends {field('Depends')!r} lacks xdg-utils")
+        # The SVG decoder that the image decoder's loaders cache names.
+        fails.check("librsvg2-common" in depends,
+                    f"Depends {field('Depends')!r} lacks librsvg2-common")
         # A dictionary, without which the page's text fields are not spell-checked.
         fails.check("hunspell-en-us" in field("Recommends"),
                     f"Recommends {field('Recommends')!r} lacks a dictionary")
