@@ -102,10 +102,11 @@ unregister-scheme:
 bench: build
 	$(BUILD_DIR)/bench/keluna_bench
 
-# The start-up/memory probe (the shell against a bare web view) and the deep-link probe, on a
-# virtual desktop with a local page; RUNS=n sets how many runs each makes. The start-up probe
+# The start-up/memory probe (the shell against a bare web view), the deep-link probe and the
+# bridge probe (a page's requests to the shell against a bare message handler), on a virtual
+# desktop with a local page; RUNS=n sets how many runs (rounds) each makes. The start-up probe
 # also prints the shell's start-up timeline.
-.PHONY: bench-startup bench-deeplink
+.PHONY: bench-startup bench-deeplink bench-bridge
 bench-startup: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-minimal-window
 	python3 bench/startup/probe.py --build $(BUILD_DIR) --trace $(if $(RUNS),--runs $(RUNS))
@@ -113,6 +114,10 @@ bench-startup: deps $(BUILD_DIR)/CMakeCache.txt
 bench-deeplink: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-link-forwarder
 	python3 bench/deeplink/probe.py --build $(BUILD_DIR) $(if $(RUNS),--runs $(RUNS))
+
+bench-bridge: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keluna-bench keluna-bridge-floor
+	python3 bench/bridge/probe.py --build $(BUILD_DIR) $(if $(RUNS),--rounds $(RUNS))
 
 package: build
 	cmake --build $(BUILD_DIR) --target package

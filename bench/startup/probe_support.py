@@ -40,10 +40,14 @@ def load_probe_settings(build_dir):
 
 
 class ProbePortal:
-    """Serves bench/startup/page and records each request as (arrival time, method, target,
-    body), the time taken with time.monotonic() once the request's headers are read."""
+    """Serves bench/startup/page (or `files`) and records each request as (arrival time, method,
+    target, body), the time taken with time.monotonic() once the request's headers are read.
 
-    def __init__(self, port, files=PAGE_FILES):
+    Requests for "/__…" are the page's reports to the probe: each is answered by `answer`
+    (method, target, body) → (status, body, content type) where it is given and returns a
+    triple (it may take its time: each request has a thread of its own), else with 204."""
+
+    def __init__(self, port, files=PAGE_FILES, answer=None):
         self._records = []
         self._changed = threading.Condition()
         portal = self
@@ -63,7 +67,8 @@ class ProbePortal:
                     portal._changed.notify_all()
                 path = urllib.parse.urlsplit(self.path).path
                 if path.startswith("/__"):
-                    return self._send(204)
+                    answered = answer(self.command, self.path, body) if answer else None
+                    return self._send(*answered) if answered else self._send(204)
                 name = path.lstrip("/") or "index.html"
                 full = os.path.realpath(os.path.join(files, name))
                 if not full.startswith(os.path.realpath(files) + os.sep) or not os.path.isfile(full):
