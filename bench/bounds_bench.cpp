@@ -16,9 +16,9 @@
 namespace {
 
 std::string message_around(const std::string& args) {
-    return R"({"name": "paths.join", "url": "https://keluna.solvanta.com/", "document": "d", )"
-           R"("args": {"paths": ["a"], "x": )" +
-           args + "}}";
+    return "d\nhttps://keluna.solvanta.com/\n"
+           R"({"paths": ["a"], "x": )" +
+           args + "}\npaths.join";
 }
 
 // The message's room for its arguments: the longest message taken, less its other fields.

@@ -138,6 +138,22 @@ class Bridge(ShellTestCase):
             "scene_identifier": {"ok": True, "value": None},
         })
 
+    def test_a_pages_own_listeners_on_the_bridges_events_lose_no_answer(self):
+        # The entry point and the bridge's script dispatch one event again and again; a page's
+        # script that sends, keeps or dispatches those events itself still gets every answer.
+        self.start_shell(page="/bridge-events.html")
+        answers = self.portal.wait_report("bridge-events")["answers"]
+        self.assertEqual(answers, {
+            "outer": {"ok": True, "value": "KELUNA"},
+            "nested": {"ok": True, "value": "com.solvanta.keluna.desktop"},
+            "dispatchedDuring": "InvalidStateError",
+            "kept": {"ok": True, "value": "0.1.0"},
+            "afterKept": {"ok": True, "value": "KELUNA"},
+            "before": {"ok": True, "value": "0.1.0"},
+            "during": {"ok": True, "value": "deb"},
+            "last": {"ok": True, "value": "a/b"},
+        })
+
     def test_images_come_back_as_they_went_in(self):
         # A file with the last pixel half transparent: the decoder leaves it unpremultiplied.
         file_pixels = [255, 255, 255, 255, 1, 2, 3, 4, 200, 100, 50, 255, 0, 128, 255, 128]

@@ -69,20 +69,21 @@ void serve(const Message& message, std::string_view text) {
     // event the shell emits (1 to 3), an image (4), a menu (5) with a normal item (6), a check
     // item (7) and a submenu item (8) whose menu (9) holds one item (10), and a tray icon (11,
     // identifier "t") with that menu.
-    static constexpr const char* kSetup[] = {
-        R"("events.listen","args":{"event":"menus://item-chosen"})",
-        R"("events.listen","args":{"event":"tray://activated"})",
-        R"("events.listen","args":{"event":"tray://item-chosen"})",
-        R"("images.from_rgba","args":{"width":1,"height":1,"rgba":"AAAAAA=="})",
-        (R"("menus.create","args":{"items":[{"text":"a","action":"a"},)"
-         R"({"kind":"check","text":"b"},{"kind":"submenu","text":"c","items":[{"text":"d"}]}]})"),
-        R"("tray.create","args":{"identifier":"t","menu":5,"icon":4})",
+    static constexpr const char* kSetup[][2] = {
+        {"events.listen", R"({"event":"menus://item-chosen"})"},
+        {"events.listen", R"({"event":"tray://activated"})"},
+        {"events.listen", R"({"event":"tray://item-chosen"})"},
+        {"images.from_rgba", R"({"width":1,"height":1,"rgba":"AAAAAA=="})"},
+        {"menus.create",
+         (R"({"items":[{"text":"a","action":"a"},)"
+          R"({"kind":"check","text":"b"},{"kind":"submenu","text":"c","items":[{"text":"d"}]}]})")},
+        {"tray.create", R"({"identifier":"t","menu":5,"icon":4})"},
     };
-    for (const char* setup : kSetup) {
-        const auto made = answer(services, sender,
-                                 R"({"url":"https://keluna.solvanta.com/","document":"d","name":)" +
-                                     std::string(setup) + "}");
-        keluna::fuzz::check(made.ok(), "the page's resources could not be made", setup);
+    for (const auto& [name, args] : kSetup) {
+        const auto made =
+            answer(services, sender,
+                   std::string("d\nhttps://keluna.solvanta.com/\n") + args + "\n" + name);
+        keluna::fuzz::check(made.ok(), "the page's resources could not be made", name);
     }
     // The message twice: what the first made, the second may change.
     for (int round = 0; round < 2; ++round) {

@@ -1,13 +1,17 @@
 // The page scripts as the shell hands them to the engine: each one is a script that
 // JavaScriptCore parses (a syntax fault in a .js file fails here rather than silently in every
-// page), and the bridge's entry point treats as listener requests exactly those that the
-// request table names so.
+// page), the bridge's entry point treats as listener requests exactly those that the request
+// table names so, and what the bridge's scripts send is what the shell reads.
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "shell/bridge/arguments.hpp"
 #include "shell/bridge/catalogue.hpp"
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/features/notification_script.hpp"
@@ -58,18 +62,28 @@ TEST(PageScripts, EveryScriptParses) {
     EXPECT_NE(syntax_error("(() => {", "broken.js"), "");
 }
 
-// Just enough of a document for the entry point: events dispatched to `document` reach its
-// listeners, and the requests it sends are kept in `sent`.
+// Just enough of a document for the bridge's scripts: events dispatched to `document` reach its
+// listeners.
 constexpr const char* kStandInDocument = R"js(
 var window = globalThis;
 class EventTarget {
   addEventListener(type, listener) { ((this.listeners ??= {})[type] ??= []).push(listener); }
   dispatchEvent(event) { for (const l of this.listeners?.[event.type] ?? []) l(event); return true; }
 }
-class CustomEvent { constructor(type, init) { this.type = type; this.detail = init.detail; } }
+class CustomEvent {
+  constructor(type, init) { this.type = type; this.detail = init?.detail ?? null; }
+  initCustomEvent(type, bubbles, cancelable, detail) { this.type = type; this.detail = detail; }
+}
 var document = new EventTarget();
+)js";
+
+// The entry point alone: the requests it sends are kept in `sent`, and the tests answer them.
+constexpr const char* kEntryRecorder = R"js(
 var sent = [];
-document.addEventListener("keluna-bridge-request", (event) => sent.push(JSON.parse(event.detail)));
+document.addEventListener("keluna-bridge-request", (event) => {
+  const [id, args, ...name] = event.detail.split("\n");
+  sent.push({ id: Number(id), args: args === "" ? {} : JSON.parse(args), name: name.join("\n") });
+});
 var heard = [];
 const answerLast = (value) => document.dispatchEvent(new CustomEvent("keluna-bridge-answer",
     { detail: JSON.stringify({ id: sent[sent.length - 1].id, ok: true, value }) }));
@@ -111,6 +125,7 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
     for (const shell::bridge::RequestInfo& request : catalogue) {
         g_autoptr(JSCContext) context = jsc_context_new();
         ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
+        ASSERT_EQ(evaluate(context, kEntryRecorder), "undefined");
         ASSERT_EQ(evaluate(context, shell::bridge::page_entry_script()), "undefined");
         const std::string expected =
             std::string(R"({"adds":)") +
@@ -121,6 +136,67 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
                   expected)
             << request.name;
     }
+}
+
+// The bridge's own script next to the entry point (one world here): the messages it posts to
+// the shell are kept in `posted`, and `replies` settles them.
+constexpr const char* kStandInBridgeWorld = R"js(
+var location = { href: "https://keluna.solvanta.com/bookings?day=1" };
+var crypto = { getRandomValues: (bytes) => bytes.fill(171) };
+var posted = [];
+var replies = [];
+var webkit = { messageHandlers: { kelunaBridge: { postMessage: (message) => {
+  posted.push(message);
+  return new Promise((resolve, reject) => replies.push({ resolve, reject }));
+} } } };
+var settled = [];
+function ask(name, args) {
+  __KELUNA_INVOKE__(name, args).then((value) => settled.push({ name, value }),
+                                     (error) => settled.push({ name, error: error.message }));
+}
+)js";
+
+// What the page asks reaches the shell as the shell reads messages, with the document and the
+// address that the bridge's script adds, and each answer settles the request it answers.
+TEST(PageScripts, ThePagesRequestsReachTheShellAsItReadsThemAndTheAnswersComeBack) {
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
+    ASSERT_EQ(evaluate(context, kStandInBridgeWorld), "undefined");
+    ASSERT_EQ(evaluate(context, std::string(shell::bridge::bridge_world_script())), "undefined");
+    ASSERT_EQ(evaluate(context, shell::bridge::page_entry_script()), "undefined");
+    evaluate(context, R"(ask("application.name");
+                         ask("paths.join", { paths: ["a\nb", "\u2028c"] });
+                         ask("odd\nname", null);
+                         ask("events.listen", { event: "e", handler: () => {} });)");
+    const struct {
+        const char* name;
+        const char* args;
+    } expected[] = {
+        {"application.name", "{}"},
+        {"paths.join", R"({"paths":["a\nb","\u2028c"]})"},
+        {"odd\nname", "{}"},
+        {"events.listen", R"({"event":"e"})"},
+    };
+    ASSERT_EQ(evaluate(context, "posted.length"), "4");
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const std::string text = evaluate(context, "posted[" + std::to_string(i) + "]");
+        const auto message = shell::bridge::parse_message(text);
+        ASSERT_TRUE(message.ok()) << text;
+        EXPECT_EQ(message->name, expected[i].name);
+        EXPECT_EQ(message->args, nlohmann::json::parse(expected[i].args)) << expected[i].name;
+        EXPECT_EQ(message->document_url, "https://keluna.solvanta.com/bookings?day=1");
+        // The token of the document: 16 bytes, each 171 (0xab) from the stand-in's generator.
+        EXPECT_EQ(message->document, "abababababababababababababababab");
+    }
+    // Answered out of order, as the shell may: each answer settles its own request.
+    evaluate(context, R"(replies[1].resolve('"a\\nb/c"');
+                         replies[3].resolve("7");
+                         replies[2].reject(new Error('request "odd\nname" does not exist'));
+                         replies[0].resolve('"KELUNA"');)");
+    EXPECT_EQ(evaluate(context, "JSON.stringify(settled)"),
+              R"([{"name":"paths.join","value":"a\nb/c"},{"name":"events.listen","value":7},)"
+              R"({"name":"odd\nname","error":"request \"odd\nname\" does not exist"},)"
+              R"({"name":"application.name","value":"KELUNA"}])");
 }
 
 // Just enough of a window for the link-opening script: its click listener, and the new windows

@@ -195,9 +195,7 @@ protected:
     }
 
     static std::string message(std::string_view name, const std::string& args_text) {
-        return R"({"name": ")" + std::string(name) +
-               R"(", "url": "https://keluna.solvanta.com/", "document": "d", "args": )" +
-               args_text + "}";
+        return "d\nhttps://keluna.solvanta.com/\n" + args_text + "\n" + std::string(name);
     }
 
     Result<std::string> send(const std::string& text) {
@@ -235,7 +233,8 @@ TEST_F(BadBridgeInput, Messages) {
         {"over 4 MB", std::string((4 << 20) + 1, ' '),
          "the shell could not read the request: the message is longer than 4194304 bytes"},
         {"unterminated", message("paths.join", "{"),
-         "the shell could not read the request: the message is not a JSON object"},
+         R"(the shell could not read the request: the arguments of request "paths.join" are )"
+         "not JSON"},
         {"a payload over 64 KiB",
          message("events.emit", R"({"event": "e", "payload": ")" + std::string(70000, 'p') + "\"}"),
          R"(request "events.emit" failed: the payload is longer than 65536 bytes of JSON text)"},

@@ -59,11 +59,8 @@ protected:
     static std::string message(std::string_view name, Json args,
                                std::string_view document_url = kPortalPage,
                                std::string_view document = "doc-1") {
-        return Json{{"name", name},
-                    {"args", std::move(args)},
-                    {"url", document_url},
-                    {"document", document}}
-            .dump();
+        return message_text(Message{std::string(name), std::move(args), std::string(document_url),
+                                    std::string(document)});
     }
 
     Result<std::string> send(std::string_view text, std::string_view engine_url = kPortalPage,

@@ -51,21 +51,55 @@ TEST_F(BridgeServer, RefusesBeforeAnythingIsServed) {
 
 TEST_F(BridgeServer, RejectsMalformedMessages) {
     const std::string texts[] = {
-        "not json",
-        "[1, 2]",
-        R"({"args": {}, "url": "https://keluna.solvanta.com/", "document": "d"})",
-        R"({"name": "windows.title", "args": [1], "url": "https://keluna.solvanta.com/",
-            "document": "d"})",
-        R"({"name": "windows.title", "args": {}, "document": "d"})",
+        "not a message",
+        "d\nhttps://keluna.solvanta.com/\nwindows.title",
+        "d\nhttps://keluna.solvanta.com/\n[1]\nwindows.title",
+        "d\nhttps://keluna.solvanta.com/\n\"title\"\nwindows.title",
+        "d\nhttps://keluna.solvanta.com/\n{} {}\nwindows.title",
     };
     for (const std::string& text : texts) {
         EXPECT_FALSE(send(text).ok()) << text;
     }
-    std::string deep = R"({"name": "paths.join", "url": "https://keluna.solvanta.com/", )"
-                       R"("document": "d", "args": {"paths": )";
-    deep += std::string(1000, '[') + std::string(1000, ']') + "}}";
+    std::string deep =
+        "d\nhttps://keluna.solvanta.com/\n"
+        R"({"paths": )";
+    deep += std::string(1000, '[') + std::string(1000, ']') + "}\npaths.join";
     EXPECT_FALSE(send(deep).ok());
     EXPECT_TRUE(engine_.calls.empty());
+}
+
+// The bridge's script writes the document and its URL before the page's text; whatever line
+// feeds the page's text holds, they stay in the name or the arguments, never in those lines.
+TEST(BridgeMessage, ThePagesTextCannotReachTheLinesBeforeIt) {
+    struct Case {
+        std::string_view text;
+        std::string_view document;
+        std::string_view url;
+        std::string_view args;  // as JSON text
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"d\nhttps://a.example/\n\nwindows.title", "d", "https://a.example/", "{}",
+         "windows.title"},
+        {"d\nhttps://a.example/\nnull\nwindows.title", "d", "https://a.example/", "{}",
+         "windows.title"},
+        {"d\nhttps://a.example/\n{\"x\":[1]}\npaths.join", "d", "https://a.example/",
+         R"({"x":[1]})", "paths.join"},
+        {"d\nhttps://evil.example/\n\nwindows.title\nhttps://keluna.solvanta.com/\nd2", "d",
+         "https://evil.example/", "{}", "windows.title\nhttps://keluna.solvanta.com/\nd2"},
+        {"\n\n\n", "", "", "{}", ""},
+    };
+    for (const Case& c : cases) {
+        const auto message = parse_message(c.text);
+        ASSERT_TRUE(message.ok()) << c.text << ": " << message.error().message;
+        EXPECT_EQ(message->document, c.document) << c.text;
+        EXPECT_EQ(message->document_url, c.url) << c.text;
+        EXPECT_EQ(to_json_text(message->args), c.args) << c.text;
+        EXPECT_EQ(message->name, c.name) << c.text;
+        EXPECT_EQ(parse_message(message_text(message.value()))->name, c.name) << c.text;
+    }
+    // A page's arguments that break their line make JSON no more.
+    EXPECT_FALSE(parse_message("d\nhttps://a.example/\n{\"x\":\n1}\npaths.join").ok());
 }
 
 TEST_F(BridgeServer, ServesTheApplicationPathsAndEngineReads) {

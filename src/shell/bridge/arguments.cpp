@@ -131,35 +131,45 @@ Result<Message> parse_message(std::string_view text) {
     if (text.size() > kMaxMessageBytes) {
         return Error{"the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes"};
     }
+    // The three lines before the name; the name is what follows them, line feeds and all.
+    std::string_view lines[3];
+    std::string_view rest = text;
+    for (std::string_view& line : lines) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            return Error{"the message lacks its name, url or document"};
+        }
+        line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+    }
+    const std::string_view args = lines[2];
+    Message message{std::string(rest), nlohmann::json::object(), std::string(lines[1]),
+                    std::string(lines[0])};
+    if (args.empty()) {
+        return message;
+    }
     // The depth is checked while reading: nothing deeper than the limit is ever built.
     nlohmann::json parsed;
-    const Reading reading = read_json(text, kMaxMessageDepth, &parsed);
+    const Reading reading = read_json(args, kMaxMessageDepth - 1, &parsed);
     if (reading == Reading::too_deep) {
         return Error{"the message nests deeper than " + std::to_string(kMaxMessageDepth) +
                      " levels"};
     }
-    if (reading != Reading::ok || !parsed.is_object()) {
-        return Error{"the message is not a JSON object"};
+    if (reading != Reading::ok) {
+        return Error{"the arguments of request \"" + message.name + "\" are not JSON"};
     }
-    const auto text_field = [&parsed](const char* key) -> const std::string* {
-        const auto found = parsed.find(key);
-        return found != parsed.end() && found->is_string() ? found->get_ptr<const std::string*>()
-                                                           : nullptr;
-    };
-    const std::string* name = text_field("name");
-    const std::string* url = text_field("url");
-    const std::string* document = text_field("document");
-    if (name == nullptr || url == nullptr || document == nullptr) {
-        return Error{"the message lacks its name, url or document"};
-    }
-    Message message{*name, nlohmann::json::object(), *url, *document};
-    if (const auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) {
-        if (!args->is_object()) {
-            return Error{"the arguments of request \"" + *name + "\" must be an object"};
+    if (!parsed.is_null()) {
+        if (!parsed.is_object()) {
+            return Error{"the arguments of request \"" + message.name + "\" must be an object"};
         }
-        message.args = std::move(*args);
+        message.args = std::move(parsed);
     }
     return message;
+}
+
+std::string message_text(const Message& message) {
+    return message.document + "\n" + message.document_url + "\n" + to_json_text(message.args) +
+           "\n" + message.name;
 }
 
 const nlohmann::json* Arguments::find(std::string_view key) const {

@@ -14,7 +14,8 @@
 
 namespace keluna::shell::bridge {
 
-// Longest message text taken, and deepest nesting of its JSON.
+// Longest message text taken, and deepest nesting of its JSON: the arguments' object counts as
+// the second level, inside the request it belongs to.
 inline constexpr std::size_t kMaxMessageBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kMaxMessageDepth = 64;
 
@@ -27,9 +28,14 @@ struct Message {
     std::string document;      // a token the bridge's script drew for its document
 };
 
-// The JSON text {"name", "args", "url", "document"}; "args" may be absent or null (no
-// arguments) and must otherwise be an object.
+// The text "<document>\n<url>\n<args>\n<name>", in which the name is the rest of the text
+// and the arguments are JSON text of an object or null, or no text at all (no arguments). The
+// bridge's script writes the document and the URL, and the page the rest; a URL never holds a
+// line feed (its serialiser escapes or drops one), so the page's text cannot reach them.
 [[nodiscard]] Result<Message> parse_message(std::string_view text);
+
+// The message text for `message`, as the bridge's script writes it (for tests and tools).
+[[nodiscard]] std::string message_text(const Message& message);
 
 // Whether `text` is JSON text that nests no deeper than `limit` arrays and objects; read
 // without building anything, and no further than the first level too deep.

@@ -22,9 +22,16 @@ std::optional<Result<std::string>> answer(Services& services, const EngineSender
     }
 
     const auto page = url::parse(sender.page_url);
-    const auto seen = url::parse(message->document_url);
-    if (!page || !seen || !same_origin(*page, *seen)) {
+    if (!page) {
         return Error{not_allowed_text(name)};
+    }
+    // The same text parses to the same origin; only a document seen at another address (the
+    // view between two documents) is parsed to compare.
+    if (message->document_url != sender.page_url) {
+        const auto seen = url::parse(message->document_url);
+        if (!seen || !same_origin(*page, *seen)) {
+            return Error{not_allowed_text(name)};
+        }
     }
     Decision decision =
         decide(services.settings, name, Sender{*page, sender.window_label, sender.webview_label});

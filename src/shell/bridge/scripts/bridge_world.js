@@ -5,13 +5,18 @@
 // event.
 //
 // The page and the bridge's world meet only in the document: the page's requests, the shell's
-// answers and its event deliveries are CustomEvents on `document` whose detail is JSON text (a
+// answers and its event deliveries are CustomEvents on `document` whose detail is text (a
 // string, so it crosses between the worlds as it is).
 //
-//   "keluna-bridge-request"  page → bridge   {"id", "name", "args"}
+//   "keluna-bridge-request"  page → bridge   "<id>\n<arguments as JSON text, or nothing>\n<name>"
 //   "keluna-bridge-answer"   bridge → page   {"id", "ok": true, "value"}
-//                                            or {"id", "ok": false, "error"}
-//   "keluna-bridge-event"    bridge → page   {"listener", "event", "payload"}
+//                                            or {"id", "ok": false, "error"}, as JSON text
+//   "keluna-bridge-event"    bridge → page   {"listener", "event", "payload"}, as JSON text
+//
+// What the page wrote follows the id whole in the message to the shell, after what only this
+// world knows: "<document>\n<location.href>\n<arguments>\n<name>". A document's address never
+// holds a line feed (the URL serialiser escapes or drops it), so nothing the page writes can
+// reach the lines before its own; the shell reads and checks the rest.
 (() => {
   "use strict";
   const handlers = globalThis.webkit && globalThis.webkit.messageHandlers;
@@ -27,44 +32,43 @@
     crypto.getRandomValues(bytes);
     return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
   })();
-  const answer = (reply) => {
-    doc.dispatchEvent(new CustomEvent("keluna-bridge-answer", { detail: JSON.stringify(reply) }));
+
+  // One answer event, dispatched again for every answer: making an event for each (with its
+  // wrapper in the page's world) cost about as much again as dispatching it. A fresh one where
+  // that one cannot be dispatched (a page's script that kept it is dispatching it).
+  const answerEvent = new CustomEvent("keluna-bridge-answer");
+  const answerText = (detail) => {
+    try {
+      answerEvent.initCustomEvent("keluna-bridge-answer", false, false, detail);
+      doc.dispatchEvent(answerEvent);
+    } catch {
+      doc.dispatchEvent(new CustomEvent("keluna-bridge-answer", { detail }));
+    }
   };
+  const refuse = (id, error) => answerText(JSON.stringify({ id, ok: false, error }));
   const reason = (error) =>
     String(error !== null && typeof error === "object" && "message" in error ? error.message : error);
 
   doc.addEventListener("keluna-bridge-request", (event) => {
-    if (typeof event.detail !== "string") {
+    const detail = event.detail;
+    if (typeof detail !== "string") {
       return;
     }
-    let request;
-    try {
-      request = JSON.parse(event.detail);
-    } catch {
+    const end = detail.indexOf("\n");
+    const id = end > 0 ? Number(detail.slice(0, end)) : NaN;
+    if (!Number.isSafeInteger(id)) {
       return;
     }
-    if (request === null || typeof request !== "object" || !Number.isSafeInteger(request.id)) {
-      return;
-    }
-    const id = request.id;
-    const message = JSON.stringify({
-      name: request.name,
-      args: request.args,
-      url: location.href,
-      document: token,
-    });
-    channel.postMessage(message).then(
+    channel.postMessage(`${token}\n${location.href}\n${detail.slice(end + 1)}`).then(
       (reply) => {
-        let value;
-        try {
-          value = JSON.parse(reply);
-        } catch {
-          answer({ id, ok: false, error: "the shell's answer could not be read" });
+        // The shell answers JSON text, which goes to the page as the answer's value unread.
+        if (typeof reply !== "string") {
+          refuse(id, "the shell's answer could not be read");
           return;
         }
-        answer({ id, ok: true, value });
+        answerText(`{"id":${id},"ok":true,"value":${reply}}`);
       },
-      (error) => answer({ id, ok: false, error: reason(error) }));
+      (error) => refuse(id, reason(error)));
   });
 
   Object.defineProperty(globalThis, "__kelunaBridgeDeliver", {

@@ -1,6 +1,7 @@
 // The bridge's entry point: runs in the page's world (top frame, document start) and defines
 // __KELUNA_INVOKE__(name, args) → Promise, which sends a request through the document to the
-// bridge's own script (bridge_world.js) and settles with its answer.
+// bridge's own script (bridge_world.js, which tells the forms of the events) and settles with
+// its answer.
 //
 // Applied to two arrays of request names, from the shell's request table: the requests that
 // add a listener (their "handler" function stays in the page) and those that remove one by its
@@ -11,6 +12,7 @@
   const addListener = EventTarget.prototype.addEventListener;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
+  const initCustom = CustomEvent.prototype.initCustomEvent;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const PromiseType = Promise;
@@ -81,20 +83,42 @@
     }
   });
 
+  // One request event, dispatched again for every request: making an event for each (with its
+  // wrapper in the bridge's world) cost about as much again as dispatching it. A fresh one
+  // whenever that one is being dispatched: for a request made by a listener of the request
+  // event, or while a page's script dispatches the event it kept.
+  const requestEvent = new Custom("keluna-bridge-request");
+  let dispatching = false;
+  const send = (detail) => {
+    if (!dispatching) {
+      dispatching = true;
+      try {
+        initCustom.call(requestEvent, "keluna-bridge-request", false, false, detail);
+        dispatch.call(doc, requestEvent);
+        return;
+      } catch {
+        // Being dispatched by the page: nothing was sent.
+      } finally {
+        dispatching = false;
+      }
+    }
+    dispatch.call(doc, new Custom("keluna-bridge-request", { detail }));
+  };
+
   const invoke = (name, args) =>
     new PromiseType((resolve, reject) => {
       if (typeof name !== "string") {
         reject(new TypeErrorType("the request name must be a string"));
         return;
       }
-      let sent = args === undefined || args === null ? {} : args;
-      if (typeof sent !== "object" || isArray(sent)) {
+      let sent = args === undefined || args === null ? undefined : args;
+      if (sent !== undefined && (typeof sent !== "object" || isArray(sent))) {
         reject(new TypeErrorType(`request "${name}": the arguments must be an object`));
         return;
       }
       let handler;
       if (registers[name] === true) {
-        handler = sent.handler;
+        handler = sent === undefined ? undefined : sent.handler;
         if (typeof handler !== "function") {
           reject(new TypeErrorType(`request "${name}" needs a handler function`));
           return;
@@ -102,21 +126,24 @@
         sent = assign({}, sent);
         delete sent.handler;
       }
-      let detail;
-      const id = nextId++;
-      try {
-        detail = stringify({ id, name, args: sent });
-      } catch (error) {
-        reject(new TypeErrorType(`request "${name}": the arguments are not JSON: ${error}`));
-        return;
+      // No arguments go as no text at all, which the shell reads as {}.
+      let text = "";
+      if (sent !== undefined) {
+        try {
+          text = stringify(sent) ?? "";
+        } catch (error) {
+          reject(new TypeErrorType(`request "${name}": the arguments are not JSON: ${error}`));
+          return;
+        }
       }
+      const id = nextId++;
       pending[id] = {
         resolve,
         reject,
         handler,
-        releases: releases[name] === true ? sent.id : undefined,
+        releases: releases[name] === true && sent !== undefined ? sent.id : undefined,
       };
-      dispatch.call(doc, new Custom("keluna-bridge-request", { detail }));
+      send(`${id}\n${text}\n${name}`);
     });
 
   Object.defineProperty(window, "__KELUNA_INVOKE__", {
