@@ -4,6 +4,7 @@
 // notifications itself, but has no way to tell of a failed one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace keluna::shell::features {
 inline constexpr std::string_view kNotificationErrorEvent = "keluna-notification-error";
 // The script world the shell tells it from: one the page cannot reach.
 inline constexpr const char* kNotificationWorld = "keluna-notifications";
+// How many of the page's notifications the script follows for their "error", the oldest
+// forgotten first: more than the desktop shows at once (a failure can come for one that the
+// desktop already let go).
+inline constexpr std::size_t kNotificationsFollowedInPage = 64;
 
 // The page script (page world, top frame, document start).
 [[nodiscard]] std::string notification_errors_script();

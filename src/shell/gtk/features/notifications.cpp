@@ -337,11 +337,11 @@ void Notifications::on_signal(GDBusConnection*, const char*, const char*, const 
             guint32 desktop_id = 0;
             const char* action = nullptr;
             g_variant_get(parameters, "(u&s)", &desktop_id, &action);
-            const auto page_id = feature->tracker_.clicked(desktop_id);
-            if (!page_id || !g_str_equal(action, "default")) {
+            const auto click = feature->tracker_.clicked(desktop_id);
+            if (!click || !click->page_id || !g_str_equal(action, "default")) {
                 return;
             }
-            const auto entry = feature->shown_.find(*page_id);
+            const auto entry = feature->shown_.find(*click->page_id);
             if (entry == feature->shown_.end()) {
                 return;
             }
