@@ -1,5 +1,6 @@
 // A state file that several running shells share: whatever sits at its path is read without
-// waiting, set aside when it is no file, and changed by one shell at a time.
+// waiting or following a link, set aside when it is no file, and changed by one shell at a
+// time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "shell/system/read_file.hpp"
 #include "shell/system/shared_file.hpp"
 
 namespace keluna::shell::system {
 namespace {
 
 namespace fs = std::filesystem;
-using Found = SharedFileReading::Found;
+using Found = StateFileReading::Found;
 
 class SharedFile : public testing::Test {
 protected:
@@ -34,16 +36,16 @@ protected:
 };
 
 TEST_F(SharedFile, WhatIsAtThePathIsReadWithoutWaiting) {
-    EXPECT_EQ(read_shared_file(path_, 100).found, Found::nothing);
+    EXPECT_EQ(read_state_file(path_, 100).found, Found::nothing);
 
     write("keluna-site-permissions 1\n");
-    auto reading = read_shared_file(path_, 100);
+    auto reading = read_state_file(path_, 100);
     EXPECT_EQ(reading.found, Found::file);
     EXPECT_EQ(reading.text, "keluna-site-permissions 1\n");
 
     // Past the bound: one byte more than it, which tells the reader that it is too large.
     write(std::string(5000, 'x'));
-    reading = read_shared_file(path_, 100);
+    reading = read_state_file(path_, 100);
     EXPECT_EQ(reading.found, Found::file);
     EXPECT_EQ(reading.text.size(), 101u);
 
@@ -65,13 +67,13 @@ TEST_F(SharedFile, WhatIsAtThePathIsReadWithoutWaiting) {
     for (const auto& c : cases) {
         fs::remove_all(path_);
         c.make(path_, dir_);
-        reading = read_shared_file(path_, 100);
+        reading = read_state_file(path_, 100);
         EXPECT_EQ(reading.found, Found::not_a_file) << c.what;
         EXPECT_TRUE(reading.text.empty()) << c.what;
     }
     fs::remove_all(path_);
     ::mkfifo(path_.c_str(), 0600);
-    EXPECT_EQ(read_shared_file(path_, 100).what, "a named pipe");
+    EXPECT_EQ(read_state_file(path_, 100).what, "a named pipe");
 }
 
 TEST_F(SharedFile, WhatIsNoFileIsSetAsideForANewOne) {

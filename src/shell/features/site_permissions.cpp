@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/bridge/arguments.hpp"
 #include "shell/text/message_text.hpp"
+#include "shell/text/script_call.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell::features {
@@ -470,6 +472,11 @@ NotificationOrigins initial_notification_origins(const SitePermissions& permissi
         (*decision == Decision::allow ? origins.allowed : origins.denied).push_back(origin);
     }
     return origins;
+}
+
+std::string frame_origin_script() {
+    return text::script_call(frame_origin_function(),
+                             {bridge::to_json_text(std::string_view(kFrameOriginHandler))});
 }
 
 std::optional<std::string> refusal_message(const PermissionRequest& request,

@@ -243,6 +243,14 @@ struct NotificationOrigins {
 [[nodiscard]] NotificationOrigins initial_notification_origins(const SitePermissions& permissions,
                                                                std::string_view portal_origin);
 
+// The script, for every frame, that reports each frame's document to the shell as it starts
+// (features/scripts/frame_origin.js): run in the script world kFrameOriginWorld, it posts the
+// document's origin to the message handler kFrameOriginHandler of that world.
+inline constexpr const char* kFrameOriginWorld = "keluna-frame-origins";
+inline constexpr const char* kFrameOriginHandler = "kelunaFrameOrigin";
+[[nodiscard]] std::string frame_origin_script();
+[[nodiscard]] std::string_view frame_origin_function() noexcept;
+
 // The line for standard error when answer_request refuses `request`, nullopt when it does not:
 // "refusing camera for http://127.0.0.2:8080: it comes from a frame".
 [[nodiscard]] std::optional<std::string> refusal_message(const PermissionRequest& request,

@@ -1,34 +1,15 @@
 // A small state file of the user's that several running shells share (the site permissions:
-// two sessions of one user have one home): read without ever waiting on what sits at its path,
-// set aside when that is no file, and changed under a lock, so that two shells take turns and
-// each reads what the other wrote before it writes.
+// two sessions of one user have one home): set aside when what sits at its path is no file
+// (read_state_file tells), and changed under a lock, so that two shells take turns and each
+// reads what the other wrote before it writes.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <string>
 
 #include "shell/result.hpp"
 
 namespace keluna::shell::system {
-
-struct SharedFileReading {
-    enum class Found {
-        nothing,     // no file yet
-        file,        // a regular file: `text` holds it
-        not_a_file,  // a folder, a pipe, a device, a socket or a link: `what` says which
-        unreadable,  // `what` says why
-    };
-    Found found = Found::nothing;
-    // At most max_bytes + 1 bytes, so that a file past the bound shows as one.
-    std::string text;
-    std::string what;
-};
-
-// Reads the file at `path`. It is opened without following a link and without waiting (a
-// named pipe would wait for a writer; a device could block), and read only once fstat shows a
-// regular file.
-[[nodiscard]] SharedFileReading read_shared_file(const std::string& path, std::size_t max_bytes);
 
 // Moves what is at `path` aside, as "<path>.set-aside-<seconds since the epoch>", so that a
 // new file can take its place; gives that name.
