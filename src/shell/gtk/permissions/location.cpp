@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "shell/features/site_permissions.hpp"
 #include "shell/gtk/glib/guard.hpp"
@@ -59,6 +61,9 @@ LocationSource::~LocationSource() {
     store_.stop_listening(listening_);
     connections_.disconnect_all();
     g_cancellable_cancel(cancel_.get());
+    if (refusing_ != 0) {
+        g_source_remove(refusing_);
+    }
     stop_client();
     if (subscription_ != 0) {
         g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
@@ -71,15 +76,25 @@ void LocationSource::sync() {
                                                 portal, features::RememberedKind::location) ==
                                                 features::Decision::allow;
     if (wanted_ && allowed) {
+        if (refusing_ != 0) {
+            g_source_remove(std::exchange(refusing_, 0));
+        }
         start_client();
         return;
     }
     if (running_ || connecting_) {
         stop_client();
     }
-    if (wanted_) {
-        // A page the engine still lets ask: each of its requests fails from here on.
-        fail(kNotAllowed);
+    if (!wanted_) {
+        if (refusing_ != 0) {
+            g_source_remove(std::exchange(refusing_, 0));
+        }
+        return;
+    }
+    // A page the engine still lets ask: each of its requests fails from here on.
+    fail(kNotAllowed);
+    if (refusing_ == 0) {
+        refusing_ = g_timeout_add_seconds(1, &LocationSource::on_refuse_again, this);
     }
 }
 
@@ -187,6 +202,12 @@ void LocationSource::on_stop(WebKitGeolocationManager*, gpointer self) {
         source->wanted_ = false;
         source->sync();
     });
+}
+
+gboolean LocationSource::on_refuse_again(gpointer self) {
+    guarded("refusing the location",
+            [&] { static_cast<LocationSource*>(self)->fail(kNotAllowed); });
+    return G_SOURCE_CONTINUE;
 }
 
 void LocationSource::on_bus(GObject*, GAsyncResult* result, gpointer self) {

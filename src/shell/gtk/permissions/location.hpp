@@ -3,7 +3,9 @@
 // "Block" read with the file) would not reach a page allowed before. The shell therefore gives
 // the engine its positions itself, from the desktop's location service (GeoClue, on the system
 // bus), and only while the portal may have them: from the moment it may not, the pages get no
-// further position, and what they ask for fails ("the location is not allowed").
+// further position, and what they ask for fails ("the location is not allowed"): at once, and
+// while a page still watches the location (which keeps the engine from asking the shell again),
+// once a second, so that a request made meanwhile is answered too.
 #pragma once
 
 #include <gio/gio.h>
@@ -50,6 +52,7 @@ private:
                                     const char* interface, const char* signal, GVariant* parameters,
                                     gpointer self);
     static void on_location(GObject* bus, GAsyncResult* result, gpointer self);
+    static gboolean on_refuse_again(gpointer self);
 
     WebKitGeolocationManager* manager_;  // the context's, which outlives the application
     SitePermissionStore& store_;
@@ -62,6 +65,7 @@ private:
     GObjectPtr<GDBusConnection> bus_;
     std::string client_;  // the service's client object, once it made one
     guint subscription_ = 0;
+    guint refusing_ = 0;  // the timer that refuses again while the engine wants positions
     // Cancelled with this object: a late answer of the service finds nothing to act on.
     GObjectPtr<GCancellable> cancel_;
     Connections connections_;
