@@ -74,10 +74,12 @@ class JsonLinesProcess:
 
 
 class NotificationService(JsonLinesProcess):
-    def __init__(self, desktop, capabilities=None):
+    def __init__(self, desktop, capabilities=None, keep_closed=False):
         args = [SERVICE]
         for capability in capabilities or ():
             args += ["--capability", capability]
+        if keep_closed:
+            args.append("--keep-closed")
         super().__init__(args, desktop.env)
         wait_until(lambda: self.find(), TIMEOUT,
                    what="the notification service")

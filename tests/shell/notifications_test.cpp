@@ -173,7 +173,11 @@ TEST(NotificationTracker, FollowsIdsBothWays) {
     (void)tracker.show(11, "");
     EXPECT_FALSE(tracker.shown(11, 9));
     EXPECT_EQ(tracker.closed_by_page(11), 9u);
+    // Until the service reports it closed, a click on it only brings the window back.
+    ASSERT_TRUE(tracker.clicked(9));
+    EXPECT_EQ(clicked_page(tracker, 9), std::nullopt);
     EXPECT_EQ(tracker.closed_by_desktop(9), std::nullopt);
+    EXPECT_FALSE(tracker.clicked(9));
     EXPECT_EQ(tracker.size(), 0u);
 }
 
@@ -233,7 +237,8 @@ TEST(NotificationTracker, StaysWithinItsLimit) {
     EXPECT_EQ(plan.let_go, 1u);
     EXPECT_EQ(plan.close_on_desktop, 101u);
     EXPECT_EQ(tracker.size(), NotificationTracker::kLimit);
-    EXPECT_FALSE(tracker.clicked(101));
+    EXPECT_EQ(clicked_page(tracker, 101), std::nullopt);
+    EXPECT_TRUE(tracker.clicked(101));  // still the window's, until the service closes it
     EXPECT_EQ(clicked_page(tracker, 102), 2u);
 }
 

@@ -236,6 +236,7 @@ NotificationTracker::ShowPlan NotificationTracker::show(std::uint64_t page_id,
         plan.let_go = oldest.page_id;
         plan.close_on_desktop = oldest.desktop_id;
         abandon(oldest);
+        remember_gone(oldest.desktop_id);
         entries_.pop_front();
     }
     entries_.push_back({page_id, std::string(tag), 0});
@@ -288,6 +289,7 @@ std::optional<std::uint32_t> NotificationTracker::closed_by_page(std::uint64_t p
     }
     const std::uint32_t desktop_id = entry->desktop_id;
     abandon(*entry);
+    remember_gone(desktop_id);
     entries_.erase(entry);
     if (desktop_id == 0) {
         return std::nullopt;

@@ -124,8 +124,9 @@ public:
 
     // Whom the person's click on a notification ("default" action) is for.
     struct Click {
-        // The page notification to tell; none when its page is gone, and then the click only
-        // brings the window back.
+        // The page notification to tell; none when it is no longer followed (its page is
+        // gone, the page closed it, or it was let go for a newer one) while the desktop still
+        // shows it, and then the click only brings the window back.
         std::optional<std::uint64_t> page_id;
     };
     // nullopt for a notification that is not the window's. A clicked one stays followed until
@@ -158,7 +159,8 @@ private:
     // notification on the desktop); the calls under way are few, as NotificationRate bounds
     // them and each ends within the call's timeout.
     std::vector<std::uint64_t> abandoned_;
-    // Desktop ids of notifications whose page went, newest last, for a click that still comes.
+    // Desktop ids of notifications no longer followed, newest last, for a click that still
+    // comes before the service reports them closed.
     std::deque<std::uint32_t> gone_;
 };
 

@@ -128,7 +128,8 @@ void Notifications::show(WebKitNotification* notification) {
                                          " a minute, the rest are dropped");
             [[fallthrough]];
         case features::NotificationRate::Answer::drop:
-            fail(page_id, std::nullopt);
+            // Closed in the page at once: it hears "close", on that very notification.
+            close_in_page(page_id);
             return;
     }
     const features::NotificationTracker::ShowPlan plan =
