@@ -60,8 +60,6 @@ class PageNotifications(ShellTestCase):
         shell = self.start_shell(page=PAGE)
         shell.key("n")
         note = self.service.wait_call("Notify", summary="Booking confirmed")
-        # The page's image is not fetched: the desktop shows the application's icon.
-        self.assertFalse(any(r["path"] == "/icon.png" for r in self.portal.requests))
 
         shell.key("g")  # the page goes to another page
         self.portal.wait_report("load", page="/elsewhere.html")
@@ -73,6 +71,9 @@ class PageNotifications(ShellTestCase):
                    what="the window to be raised")
         self.assertEqual(self.portal.find_reports("notification", type="click"), [])
         self.assertEqual(shell.stderr_lines(), [])
+        # The page's image, of another site, was never fetched: the desktop shows the
+        # application's icon.
+        self.assertEqual([r for r in self.portal.requests if r["path"] == "/icon.png"], [])
 
     def test_a_reset_tells_the_running_page_denied(self):
         shell = self.start_shell(page=PAGE, env=screen_reader.ENV)

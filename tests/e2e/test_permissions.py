@@ -328,6 +328,66 @@ class Location(ShellTestCase):
         wait_until(lambda: self.ASKS in screen_reader.texts(shell), what="the bar again")
 
 
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class AnswersFile(ShellTestCase):
+    """The file of answers in whatever state it is found, and shared with another shell."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.desktop.env["HOME"],
+                                   ".local/state/com.solvanta.keluna.desktop")
+        self.state = os.path.join(self.folder, "site-permissions")
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def answer_allow(self, shell):
+        shell.key("a")
+        wait_until(lambda: ASKS_NOTIFICATIONS in screen_reader.texts(shell), what="the bar")
+        screen_reader.press(shell, "push button", "Allow")
+        self.portal.wait_report("asked", result="granted")
+
+    def lines(self):
+        self.assertTrue(stat.S_ISREG(os.lstat(self.state).st_mode))
+        self.assertEqual(os.stat(self.state).st_mode & 0o777, 0o600)
+        with open(self.state, encoding="utf-8") as f:
+            return f.read().splitlines()[1:]
+
+    def test_what_is_no_file_is_set_aside_and_the_start_goes_on(self):
+        for what, make in (("a named pipe", lambda: os.mkfifo(self.state, 0o600)),
+                           ("a folder", lambda: os.mkdir(self.state))):
+            with self.subTest(what):
+                shutil.rmtree(self.folder, ignore_errors=True)
+                os.makedirs(self.folder)
+                make()
+                self.portal.reset()
+                # Nothing waits on a pipe: the page loads.
+                shell = self.start_shell(page=PAGE, env=screen_reader.ENV)
+                self.portal.wait_report("permissions")
+                (aside,) = [n for n in os.listdir(self.folder) if ".set-aside-" in n]
+                self.assertEqual(shell.stderr_lines(), [
+                    f"keluna: the site permissions file {self.state} is {what}, not a file; it "
+                    f"was kept as {os.path.join(self.folder, aside)} and every site will be "
+                    "asked again"])
+                # The answers are kept in a file of its own again.
+                self.answer_allow(shell)
+                self.assertEqual(self.lines(), [f"{PORTAL_ORIGIN} notifications allow"])
+                shell.stop()
+
+    def test_another_running_shells_answers_are_kept(self):
+        shell = self.start_shell(page=PAGE, env=screen_reader.ENV)
+        self.portal.wait_report("permissions")
+        # Another shell of the same user blocks the location meanwhile; it writes the file
+        # whole, as this one does.
+        other = self.state + ".other"
+        with open(other, "w", encoding="utf-8") as f:
+            f.write(f"keluna-site-permissions 1\n{PORTAL_ORIGIN} location block\n")
+        os.chmod(other, 0o600)
+        os.rename(other, self.state)
+        self.answer_allow(shell)
+        self.assertEqual(self.lines(), [f"{PORTAL_ORIGIN} notifications allow",
+                                        f"{PORTAL_ORIGIN} location block"])
+
+
 class WithoutNotificationService(ShellTestCase):
 
     def test_the_page_hears_error_and_standard_error_has_one_line(self):
