@@ -55,15 +55,15 @@ class Permissions(ShellTestCase):
         self.assertEqual(os.stat(self.state).st_mode & 0o777, 0o600)
         return lines[1:]
 
-    def start(self):
-        shell = self.start_shell(page=PAGE, env=screen_reader.ENV)
+    def start(self, page=PAGE):
+        shell = self.start_shell(page=page, env=screen_reader.ENV)
         return shell, self.portal.wait_report("permissions")
 
-    def restart(self, shell):
+    def restart(self, shell, page=PAGE):
         shell.key("ctrl+q")
         self.assertEqual(shell.wait_exit(), 0)
         self.portal.reset()
-        return self.start()
+        return self.start(page)
 
     def test_allowed_notifications_reach_the_desktop_and_their_click_comes_back(self):
         service = NotificationService(self.desktop)
@@ -210,14 +210,16 @@ class Permissions(ShellTestCase):
         self.assertFalse(os.path.exists(self.state))
 
     def test_the_camera_is_asked_for_and_the_answer_remembered(self):
-        shell, first = self.start()
+        # On a page without another site's frame, which the camera could be given to.
+        alone = PAGE + "?alone"
+        shell, first = self.start(alone)
         self.assertEqual(first["camera"], "prompt")
         shell.key("v")
         self.answer(shell, ASKS_CAMERA, "Allow")
         self.portal.wait_report("camera", result="granted")
         self.assertEqual(self.remembered(), [f"{PORTAL_ORIGIN} camera allow"])
 
-        shell, again = self.restart(shell)
+        shell, again = self.restart(shell, alone)
         self.assertEqual(again["camera"], "granted")
         shell.key("v")
         self.portal.wait_report("camera", result="granted")
@@ -279,10 +281,17 @@ class Location(ShellTestCase):
         shell.click(self.portal, 760, 320)
         self.assertEqual(self.portal.wait_report("frame-located")["code"], 1)  # denied
         self.assertEqual(self.located(shell)["code"], 1)
+        # The camera too, which the page gives that frame as well.
+        shell.click(self.portal, 760, 380)
+        self.assertEqual(self.portal.wait_report("frame-camera")["result"], "NotAllowedError")
         self.assertNotIn(self.ASKS, screen_reader.texts(shell))
+        self.assertNotIn(ASKS_CAMERA, screen_reader.texts(shell))
         refusal = (f"refusing location for {PORTAL_ORIGIN}: the page holds a frame of another "
                    "origin, which may be the one asking")
-        self.assertEqual(shell.stderr_lines(), [refusal, refusal])
+        self.assertEqual(shell.stderr_lines(), [
+            refusal, refusal,
+            f"refusing camera for {PORTAL_ORIGIN}: the page holds a frame of another origin, "
+            "which may be the one asking"])
         self.assertFalse(os.path.exists(self.state))
 
         # Without such a frame the page is asked, and the location is the service's.
