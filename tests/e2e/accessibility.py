@@ -4,7 +4,9 @@ desktop's accessibility bus, as JSON on standard output.
 
     accessibility.py tree PID              the tree of the application with that process id
     accessibility.py press PID ROLE NAME   runs the first action of the first object with that
-                                           role and name (a button's click), then prints "ok"
+                                           role and name (a button's click) once it takes input
+                                           (a button may be held insensitive a moment), then
+                                           prints "ok"
 
 Run by Debian's own interpreter, for which python3-gi and the AT-SPI bindings are installed;
 the harness runs it with the desktop's environment (its session bus), as its own process.
@@ -46,6 +48,7 @@ def node(accessible, depth=0):
         entry["extents"] = [box.x, box.y, box.width, box.height]
     states = accessible.get_state_set()
     entry["showing"] = states.contains(Atspi.StateType.SHOWING)
+    entry["sensitive"] = states.contains(Atspi.StateType.SENSITIVE)
     children = []
     # The web page's own tree is not needed here and is large: stop at the web view.
     if depth < 40 and entry["role"] not in ("document web", "internal frame"):
@@ -79,6 +82,11 @@ def main(argv):
         target = find(app, role, name)
         if not target:
             raise SystemExit(f"no {role} named {name!r}")
+        deadline = time.monotonic() + 10
+        while not target.get_state_set().contains(Atspi.StateType.SENSITIVE):
+            if time.monotonic() > deadline:
+                raise SystemExit(f"the {role} {name!r} takes no input")
+            time.sleep(0.1)
         Atspi.Action.do_action(target, 0)
         print("ok")
     else:

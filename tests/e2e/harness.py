@@ -197,9 +197,10 @@ class Portal:
 
 
 class Desktop:
-    """A virtual X server with a window manager and a session bus."""
+    """A virtual X server with a window manager and a session bus; with `system_bus`, a second
+    bus of its own where the system's would be (for a stand-in location service)."""
 
-    def __init__(self, window_manager=True, size="2600x1800", bus=True):
+    def __init__(self, window_manager=True, size="2600x1800", bus=True, system_bus=False):
         self.tmp = tempfile.mkdtemp(prefix="keluna-e2e-")
         self._procs = []
         read_fd, write_fd = os.pipe()
@@ -235,6 +236,12 @@ class Desktop:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = dbus.stdout.readline().strip()
         else:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if system_bus:
+            dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--print-address=1"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, env=self.env, text=True)
+            self._procs.append(dbus)
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = dbus.stdout.readline().strip()
         if window_manager:
             wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -420,11 +427,12 @@ class ShellTestCase(unittest.TestCase):
     """One desktop and one portal per test class; a fresh shell per test."""
 
     window_manager = True
+    system_bus = False
     shell_class = Shell
 
     @classmethod
     def make_desktop(cls):
-        return Desktop(window_manager=cls.window_manager)
+        return Desktop(window_manager=cls.window_manager, system_bus=cls.system_bus)
 
     @classmethod
     def setUpClass(cls):

@@ -2,7 +2,11 @@
 """A desktop notification service for tests: owns org.freedesktop.Notifications on the session
 bus of DBUS_SESSION_BUS_ADDRESS and reports every call as one JSON line on standard output.
 
-    notification_service.py [--capability NAME]...
+    notification_service.py [--capability NAME]... [--keep-closed]
+
+With --keep-closed it keeps a notification that an application closes (as a notification centre
+may keep it listed), so that the person can still click it: CloseNotification is recorded, and
+nothing else is done.
 
 Standard output, one JSON object a line:
     {"ready": true}                         the name is owned; calls are answered from now on
@@ -89,8 +93,9 @@ def plain(value):
 
 
 class Service:
-    def __init__(self, capabilities):
+    def __init__(self, capabilities, keep_closed=False):
         self.capabilities = capabilities
+        self.keep_closed = keep_closed
         self.next_id = 1
         self.open = set()
         self.pending = b""
@@ -130,7 +135,7 @@ class Service:
             (notification_id,) = parameters.unpack()
             self.report(call=method, id=notification_id)
             invocation.return_value(None)
-            if notification_id in self.open:
+            if notification_id in self.open and not self.keep_closed:
                 self.open.discard(notification_id)
                 self.emit("NotificationClosed",
                           GLib.Variant("(uu)", (notification_id, CLOSED_BY_CALL)))
@@ -192,8 +197,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--capability", action="append", dest="capabilities",
                         help="a capability to announce (default: actions, body)")
+    parser.add_argument("--keep-closed", action="store_true",
+                        help="keep what an application closes, for the person to click")
     args = parser.parse_args()
-    sys.exit(Service(args.capabilities or ["actions", "body"]).run())
+    sys.exit(Service(args.capabilities or ["actions", "body"], args.keep_closed).run())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The test notification service (notification_service.py) as the end-to-end tests use it: started
 on a desktop's session bus, it records what applications ask of org.freedesktop.Notifications,
-and clicks or closes notifications as a person would.
+and clicks or closes notifications as a person would. The stand-in location service
+(location_service.py) is started the same way.
 
     service = NotificationService(desktop)
     note = service.wait_call("Notify", summary="Booking confirmed")
@@ -73,10 +74,12 @@ class JsonLinesProcess:
 
 
 class NotificationService(JsonLinesProcess):
-    def __init__(self, desktop, capabilities=None):
+    def __init__(self, desktop, capabilities=None, keep_closed=False):
         args = [SERVICE]
         for capability in capabilities or ():
             args += ["--capability", capability]
+        if keep_closed:
+            args.append("--keep-closed")
         super().__init__(args, desktop.env)
         wait_until(lambda: self.find(), TIMEOUT,
                    what="the notification service")
@@ -103,3 +106,18 @@ class NotificationService(JsonLinesProcess):
         self.send({"emit": "NotificationClosed", "id": notification_id, "reason": reason})
         self.wait("the service to emit NotificationClosed", emitted="NotificationClosed",
                   id=notification_id, reason=reason)
+
+
+LOCATION_SERVICE = os.path.join(HERE, "location_service.py")
+
+
+class LocationService(JsonLinesProcess):
+    """The stand-in location service (location_service.py) on a desktop's system bus (a Desktop
+    made with system_bus=True)."""
+
+    def __init__(self, desktop, at=(52.52, 13.405)):
+        super().__init__([LOCATION_SERVICE, "--at", f"{at[0]},{at[1]}"], desktop.env)
+        wait_until(lambda: self.find(), TIMEOUT, what="the location service")
+        if not self.find(ready=True):
+            self.stop()
+            raise AssertionError(f"location service: {self.records[0]}")

@@ -193,6 +193,28 @@ class ContextMenu(DownloadFolder, ShellTestCase):
         self.assertEqual(shell.stderr_lines(), [])
 
 
+    def test_its_downloads_refuse_what_a_click_would(self):
+        # Portal links whose answers send the load to another site's file, or through another
+        # site back to a portal file.
+        shell = self.start_shell(page="/context-menu.html", env={"GTK_A11Y": "atspi"})
+        for top in (240, 290):
+            self.open_menu(shell, top)
+            shell.press("menu item", "Download Linked File")
+            wait_until(lambda: len(shell.stderr_lines()) == (top - 190) // 50,
+                       what=f"the refusal of the download at {top}")
+        time.sleep(1)
+        self.assertEqual(self.folder(), {})
+        self.assertEqual(shell.stderr_lines(), [
+            f"refusing the download of {OTHER}/attachment: its load passed through another "
+            "origin",
+            f"refusing the download of {PORTAL}/attachment: its load passed through another "
+            "origin"])
+        # The page stays, and nothing went elsewhere.
+        self.assertEqual([r["page"] for r in self.portal.find_reports("load")],
+                         ["/context-menu.html"])
+        self.assertEqual(shell.launches(), [])
+
+
 class HostBar(ShellTestCase):
     """The bar above a page of another site always says which site it is, read as a screen
     reader reads it (AT-SPI)."""

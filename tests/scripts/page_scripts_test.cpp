@@ -16,6 +16,7 @@
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/features/notification_script.hpp"
 #include "shell/features/notifications.hpp"
+#include "shell/features/site_permissions.hpp"
 #include "shell/links/link_opener_script.hpp"
 #include "shell/links/schemes.hpp"
 #include "url/url.hpp"
@@ -52,6 +53,7 @@ TEST(PageScripts, EveryScriptParses) {
         {"link_opener.js",
          shell::links::link_opener_script(shell::links::new_window_link_protocols())},
         {"notification_errors.js", shell::features::notification_errors_script()},
+        {"frame_origin.js", shell::features::frame_origin_script()},
         {"bootstrap.js", page_bootstrap_script("0.1.0", portal)},
     };
     for (const auto& script : scripts) {
@@ -274,10 +276,15 @@ var Notification = class extends EventTarget {
     this.title = title;
     this.body = options.body ?? "";
     this.tag = options.tag ?? "";
+    this.icon = options.icon ?? "";
+    this.image = options.image ?? "";
+    this.badge = options.badge ?? "";
   }
   close() { this.dispatchEvent(new Event("close")); }
   static get permission() { return "granted"; }
+  static requestPermission() { return Promise.resolve("granted"); }
 };
+var setTimeout = (callback) => callback();
 var failed = [];
 var made = {};
 function make(label, title, options) {
@@ -332,13 +339,48 @@ TEST(PageScripts, TheNotificationFollowerLetsGoOfTheOldestPastItsLimit) {
     g_autoptr(JSCContext) context = jsc_context_new();
     ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
     ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
-    const auto limit = shell::features::NotificationTracker::kLimit;
+    const auto limit = shell::features::kNotificationsFollowedInPage;
     evaluate(context,
              "for (let i = 0; i <= " + std::to_string(limit) + "; ++i) make(String(i), 'Same')");
     for (int i = 0; i < 2; ++i) {
         evaluate(context, shell::features::notification_error_call("Same", "", ""));
     }
     EXPECT_EQ(evaluate(context, "failed.join()"), "1,2");
+}
+
+TEST(PageScripts, NotificationsLeaveTheirImagesOutAndHearWhenTheyAreTakenBack) {
+    g_autoptr(JSCContext) context = jsc_context_new();
+    ASSERT_EQ(evaluate(context, kStandInNotifications), "undefined");
+    ASSERT_EQ(evaluate(context, shell::features::notification_errors_script()), "undefined");
+    // Own and inherited members reach the engine, the images never, whatever the page added to
+    // Object.prototype.
+    evaluate(context, R"(
+        Object.prototype.icon = "https://tracker.example/proto.png";
+        const inherited = Object.create({ body: "Room 4", badge: "https://tracker.example/b" });
+        inherited.icon = "https://tracker.example/i.png";
+        inherited.image = "https://tracker.example/big.png";
+        inherited.tag = "b";
+        make("images", "Booking", inherited);
+        delete Object.prototype.icon;
+        make("plain", "Plain");)");
+    EXPECT_EQ(evaluate(context,
+                       "[made.images.body, made.images.tag, made.images.icon, "
+                       "made.images.image, made.images.badge].join('|')"),
+              "Room 4|b|||");
+    EXPECT_EQ(evaluate(context, "made.plain.title"), "Plain");
+
+    // Until the shell takes the permission back, the engine's answers stand.
+    EXPECT_EQ(evaluate(context, "Notification.permission"), "granted");
+    evaluate(context, shell::features::notification_denied_call());
+    EXPECT_EQ(evaluate(context, "Notification.permission"), "denied");
+    evaluate(context, R"(
+        var answers = [];
+        Notification.requestPermission((answer) => answers.push("callback " + answer))
+            .then((answer) => answers.push("promise " + answer));)");
+    evaluate(context, "void 0");  // lets the promise's reaction run
+    EXPECT_EQ(evaluate(context, "answers.sort().join()"), "callback denied,promise denied");
+    // A notification can still be made: the shell shows none, and it hears "error".
+    EXPECT_EQ(evaluate(context, "make('late', 'Late') && made.late.title"), "Late");
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST(DownloadPolicy, OnlyAClickOrAnAdmittedFileVouchesForADownload) {
               "no click of the user asked for it");
 }
 
+TEST(DownloadPolicy, ASaveRequestMarksTheLoadThatStartsAtItsAddress) {
+    const Clock::time_point t0{};
+    DownloadIntents intents;
+    intents.note_save_request(kInvoice, t0);
+    // Another load, a load whose start is not known, or one too late: not the request's.
+    EXPECT_FALSE(intents.take_save_request("https://keluna.solvanta.com/other.pdf", t0));
+    EXPECT_FALSE(intents.take_save_request("", t0));
+    EXPECT_TRUE(intents.take_save_request(kInvoice, t0 + seconds(1)));
+    EXPECT_FALSE(intents.take_save_request(kInvoice, t0 + seconds(1)));  // used up
+    intents.note_save_request(kInvoice, t0);
+    EXPECT_FALSE(intents.take_save_request(kInvoice, t0 + kDownloadIntentLifetime + seconds(1)));
+    // It vouches for no download by itself: the answer's file is admitted, or refused, by the
+    // rules for a file of the top-level page.
+    intents.note_save_request(kInvoice, t0);
+    EXPECT_EQ(refusal(intents, kInvoice), "no click of the user asked for it");
+}
+
 TEST(DownloadPolicy, AFileOfTheTopLevelPageNeedsALoadThatWasThePortalsAllTheWay) {
     const std::string portal = kPortal;
     const std::string other = "https://files.example";

@@ -132,6 +132,7 @@ TEST(NavigationFacts, TheShellsOwnLoadIsKnownWhenItStarts) {
     const auto& load = clocked.facts.main_load();
     EXPECT_EQ(load.started_by, LoadStarter::program);
     EXPECT_EQ(load.origins, std::vector<std::string>{kPortal});
+    EXPECT_EQ(load.first_address, start_page);
     // A redirect of it keeps who started it, and adds where it went.
     clocked.facts.address_changed(kOther + "/landing");
     const auto facts = clocked.decide(redirect(kOther + "/landing", "document"));
@@ -172,6 +173,8 @@ TEST(NavigationFacts, APagesLoadIsKnownFromItsFirstRedirect) {
         const auto& load = clocked.facts.main_load();
         EXPECT_EQ(load.starter_origin, c.starter_origin) << c.what;
         EXPECT_EQ(load.origins, std::vector<std::string>{c.first_origin}) << c.what;
+        // Its first address never showed.
+        EXPECT_EQ(load.first_address, "") << c.what;
     }
 }
 
@@ -186,6 +189,7 @@ TEST(NavigationFacts, APagesLoadIsKnownFromItsAnswer) {
     EXPECT_EQ(load.started_by, LoadStarter::user);
     EXPECT_EQ(load.starter_origin, kPortal);
     EXPECT_EQ(load.origins, std::vector<std::string>{kPortal});
+    EXPECT_EQ(load.first_address, target);
 }
 
 TEST(NavigationFacts, StartsOfOneAddressCountAsTheLeastTrusted) {

@@ -1,7 +1,9 @@
 // A page's notifications on the desktop: their text and image, and their ids both ways.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "shell/features/notifications.hpp"
 
@@ -17,6 +19,12 @@ std::size_t characters(std::string_view text) {
         count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }
     return count;
+}
+
+std::optional<std::uint64_t> clicked_page(const NotificationTracker& tracker,
+                                          std::uint32_t desktop_id) {
+    const auto click = tracker.clicked(desktop_id);
+    return click ? click->page_id : std::nullopt;
 }
 
 TEST(DesktopNotification, CarriesTheApplicationAndCleanText) {
@@ -36,10 +44,16 @@ TEST(DesktopNotification, CarriesTheApplicationAndCleanText) {
          "Bad\xEF\xBF\xBD"
          "byte",
          "nul here"},
-        {"<b>Title</b>", "<a href=\"https://evil.example\">pay</a> & go", true, "<b>Title</b>",
+        // Where the service reads markup, both are escaped.
+        {"<b>Title</b> & co", "<a href=\"https://evil.example\">pay</a> & go", true,
+         "&lt;b&gt;Title&lt;/b&gt; &amp; co",
          "&lt;a href=&quot;https://evil.example&quot;&gt;pay&lt;/a&gt; &amp; go"},
-        {"Plain", "<b>kept as written</b>", false, "Plain", "<b>kept as written</b>"},
+        {"<b>Plain</b>", "<b>kept as written</b>", false, "<b>Plain</b>", "<b>kept as written</b>"},
         {"", "", true, "", ""},
+        // Both end at a NUL, as the engine hands them over.
+        {std::string_view("Booked\0 hidden", 14), std::string_view("Room 4\0 and more", 17), false,
+         "Booked", "Room 4"},
+        {std::string_view("\0after", 6), "", false, "", ""},
     };
     for (const auto& c : cases) {
         const auto out = desktop_notification({c.title, c.body, ""}, kSender, c.markup, kPortal);
@@ -50,6 +64,46 @@ TEST(DesktopNotification, CarriesTheApplicationAndCleanText) {
         EXPECT_EQ(out.desktop_entry, "com.solvanta.keluna.desktop");
         EXPECT_FALSE(out.image_url);
     }
+}
+
+TEST(DesktopNotification, DirectionControlsStayWithinTheText) {
+    // FSI ... PDI around a text that holds controls; what it opens is closed inside.
+    const std::string fsi = "\xE2\x81\xA8";
+    const std::string pdi = "\xE2\x81\xA9";
+    const std::string rlo = "\xE2\x80\xAE";
+    const std::string lre = "\xE2\x80\xAA";
+    const std::string pdf = "\xE2\x80\xAC";
+    const std::string rli = "\xE2\x81\xA7";
+    const std::string rlm = "\xE2\x80\x8F";
+    const struct {
+        std::string given;
+        std::string shown;
+    } cases[] = {
+        {"Invoice", "Invoice"},
+        // A mark is no control: such text is left as it is.
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" + rlm + " 4",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" + rlm + " 4"},
+        // An override that would turn "fdp.exe" around, and what follows the text.
+        {"invoice" + rlo + "fdp.exe", fsi + "invoice" + rlo + "fdp.exe" + pdf + pdi},
+        {lre + "a" + rli + "b", fsi + lre + "a" + rli + "b" + pdi + pdf + pdi},
+        // Closed within the text: only the outer isolate is added.
+        {rlo + "ab" + pdf + " c", fsi + rlo + "ab" + pdf + " c" + pdi},
+        {rli + "ab" + pdi, fsi + rli + "ab" + pdi + pdi},
+        // A closing isolate that opened nothing would close the one around the text.
+        {"a" + pdi + rlo + "b", fsi + "a" + rlo + "b" + pdf + pdi},
+        // A closing embedding inside an isolate leaves the embedding outside it open.
+        {rlo + rli + pdf + "x", fsi + rlo + rli + pdf + "x" + pdi + pdf + pdi},
+    };
+    for (const auto& c : cases) {
+        const auto out = desktop_notification({c.given, c.given, ""}, kSender, false, kPortal);
+        EXPECT_EQ(out.summary, c.shown) << c.given;
+        EXPECT_EQ(out.body, c.shown) << c.given;
+    }
+    // Cut to its limit first: the closing controls come after the "…".
+    const std::string long_title = rlo + std::string(200, 'x');
+    const auto cut = desktop_notification({long_title, "", ""}, kSender, false, kPortal);
+    EXPECT_TRUE(cut.summary.ends_with("x\xE2\x80\xA6" + pdf + pdi));
+    EXPECT_EQ(characters(cut.summary), kNotificationTitleLimit + 3);
 }
 
 TEST(DesktopNotification, TextIsCutToItsLimitWithoutSplittingACharacter) {
@@ -106,10 +160,10 @@ TEST(NotificationTracker, FollowsIdsBothWays) {
     EXPECT_FALSE(plan.replaced);
     EXPECT_FALSE(tracker.shown(10, 7));
 
-    EXPECT_EQ(tracker.clicked(7), 10u);
-    EXPECT_EQ(tracker.clicked(7), 10u);  // a click leaves it until the service closes it
-    EXPECT_EQ(tracker.clicked(8), std::nullopt);
-    EXPECT_EQ(tracker.clicked(0), std::nullopt);
+    EXPECT_EQ(clicked_page(tracker, 7), 10u);
+    EXPECT_EQ(clicked_page(tracker, 7), 10u);  // a click leaves it until the service closes it
+    EXPECT_FALSE(tracker.clicked(8));
+    EXPECT_FALSE(tracker.clicked(0));
 
     EXPECT_EQ(tracker.closed_by_desktop(7), 10u);
     EXPECT_EQ(tracker.closed_by_desktop(7), std::nullopt);
@@ -119,7 +173,11 @@ TEST(NotificationTracker, FollowsIdsBothWays) {
     (void)tracker.show(11, "");
     EXPECT_FALSE(tracker.shown(11, 9));
     EXPECT_EQ(tracker.closed_by_page(11), 9u);
+    // Until the service reports it closed, a click on it only brings the window back.
+    ASSERT_TRUE(tracker.clicked(9));
+    EXPECT_EQ(clicked_page(tracker, 9), std::nullopt);
     EXPECT_EQ(tracker.closed_by_desktop(9), std::nullopt);
+    EXPECT_FALSE(tracker.clicked(9));
     EXPECT_EQ(tracker.size(), 0u);
 }
 
@@ -134,7 +192,7 @@ TEST(NotificationTracker, ATagReplacesTheEarlierNotification) {
     EXPECT_EQ(plan.replaces_id, 5u);
     EXPECT_EQ(plan.replaced, 1u);
     EXPECT_FALSE(tracker.shown(3, 5));  // the service keeps the id it replaced
-    EXPECT_EQ(tracker.clicked(5), 3u);
+    EXPECT_EQ(clicked_page(tracker, 5), 3u);
     EXPECT_EQ(tracker.size(), 2u);
 
     // A replacement before the first Notify answered: the first is closed when it does.
@@ -144,8 +202,8 @@ TEST(NotificationTracker, ATagReplacesTheEarlierNotification) {
     EXPECT_EQ(plan.replaced, 4u);
     EXPECT_FALSE(tracker.shown(5, 21));
     EXPECT_TRUE(tracker.shown(4, 20));
-    EXPECT_EQ(tracker.clicked(20), std::nullopt);
-    EXPECT_EQ(tracker.clicked(21), 5u);
+    EXPECT_EQ(clicked_page(tracker, 20), std::nullopt);
+    EXPECT_EQ(clicked_page(tracker, 21), 5u);
 
     // The same notification shown again replaces itself.
     plan = tracker.show(5, "");
@@ -179,8 +237,95 @@ TEST(NotificationTracker, StaysWithinItsLimit) {
     EXPECT_EQ(plan.let_go, 1u);
     EXPECT_EQ(plan.close_on_desktop, 101u);
     EXPECT_EQ(tracker.size(), NotificationTracker::kLimit);
-    EXPECT_EQ(tracker.clicked(101), std::nullopt);
-    EXPECT_EQ(tracker.clicked(102), 2u);
+    EXPECT_EQ(clicked_page(tracker, 101), std::nullopt);
+    EXPECT_TRUE(tracker.clicked(101));  // still the window's, until the service closes it
+    EXPECT_EQ(clicked_page(tracker, 102), 2u);
+}
+
+TEST(NotificationTracker, EveryAnswerThatComesLateIsClosed) {
+    // A page makes far more than the limit before the service answers any: whatever the
+    // number, only the newest stay on the desktop once all have answered.
+    NotificationTracker tracker;
+    constexpr std::uint64_t kMade = 300;
+    for (std::uint64_t id = 1; id <= kMade; ++id) {
+        (void)tracker.show(id, "");
+    }
+    std::size_t closed = 0;
+    for (std::uint64_t id = 1; id <= kMade; ++id) {
+        closed += tracker.shown(id, static_cast<std::uint32_t>(id + 1000)) ? 1 : 0;
+    }
+    EXPECT_EQ(closed, kMade - NotificationTracker::kLimit);
+    EXPECT_EQ(tracker.size(), NotificationTracker::kLimit);
+    EXPECT_EQ(clicked_page(tracker, 1000 + kMade), kMade);
+}
+
+TEST(NotificationTracker, APageThatGoesTakesItsNotificationsAlong) {
+    NotificationTracker tracker;
+    (void)tracker.show(1, "");
+    EXPECT_FALSE(tracker.shown(1, 11));
+    (void)tracker.show(2, "tag");
+    EXPECT_FALSE(tracker.shown(2, 12));
+    (void)tracker.show(3, "");  // Notify still under way
+
+    EXPECT_EQ(tracker.page_gone(), (std::vector<std::uint32_t>{11, 12}));
+    EXPECT_EQ(tracker.size(), 0u);
+    EXPECT_TRUE(tracker.shown(3, 13));  // closed as soon as it is known
+    // A click that still comes only brings the window back: no page hears it.
+    for (std::uint32_t desktop_id : {11u, 12u, 13u}) {
+        const auto click = tracker.clicked(desktop_id);
+        ASSERT_TRUE(click) << desktop_id;
+        EXPECT_FALSE(click->page_id) << desktop_id;
+    }
+    // Once the service closed it, it is nothing of the window's.
+    EXPECT_EQ(tracker.closed_by_desktop(11), std::nullopt);
+    EXPECT_FALSE(tracker.clicked(11));
+    EXPECT_TRUE(tracker.page_gone().empty());
+
+    // The next page's notifications are followed as before; a tag of the last page's is no
+    // longer there to replace.
+    const auto plan = tracker.show(4, "tag");
+    EXPECT_EQ(plan.replaces_id, 0u);
+    EXPECT_FALSE(tracker.shown(4, 14));
+    EXPECT_EQ(clicked_page(tracker, 14), 4u);
+}
+
+TEST(NotificationRate, AFloodIsDroppedAndToldOncePerRun) {
+    using Answer = NotificationRate::Answer;
+    using namespace std::chrono_literals;
+    NotificationRate rate;
+    const auto start = NotificationRate::Clock::time_point{} + 1h;
+    const struct {
+        std::chrono::milliseconds at;
+        Answer answer;
+    } steps[] = {
+        {0ms, Answer::show},
+        {1ms, Answer::show},
+        {2ms, Answer::show},
+        {3ms, Answer::show},
+        {4ms, Answer::show},
+        {5ms, Answer::show},
+        {6ms, Answer::show},
+        {7ms, Answer::show},
+        {8ms, Answer::show},
+        {9ms, Answer::show},
+        {10ms, Answer::drop_and_tell},
+        {11ms, Answer::drop},
+        {59999ms, Answer::drop},
+        // A minute after the first, its place is free: one more, and the next drop starts a new
+        // run.
+        {60000ms, Answer::show},
+        {60000ms, Answer::drop_and_tell},
+        {60000ms, Answer::drop},
+        // Long after: as many as at the start.
+        {200000ms, Answer::show},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(rate.take(start + step.at), step.answer) << step.at.count();
+    }
+    for (int i = 1; i < static_cast<int>(NotificationRate::kMost); ++i) {
+        EXPECT_EQ(rate.take(start + 200000ms), Answer::show) << i;
+    }
+    EXPECT_EQ(rate.take(start + 200000ms), Answer::drop_and_tell);
 }
 
 }  // namespace

@@ -162,6 +162,85 @@ TEST(SitePermissionsFile, ForgettingOneDecisionKeepsTheOthers) {
     EXPECT_EQ(answer_request(camera, permissions, kPortal), PermissionAnswer::ask);
 }
 
+TEST(SitePermissionsFile, TwoShellsKeepEachOthersAnswers) {
+    const std::string header = "keluna-site-permissions 1\n";
+    const std::string portal(kPortal);
+    using Change = SitePermissions::Change;
+    const Change allow_notifications{portal, RememberedKind::notifications, Decision::allow};
+    const Change block_notifications{portal, RememberedKind::notifications, Decision::block};
+    const Change forget_notifications{portal, RememberedKind::notifications, std::nullopt};
+    const Change allow_camera{portal, RememberedKind::camera, Decision::allow};
+    const struct {
+        std::string on_disk;          // what the other shell left in the file
+        std::vector<Change> changes;  // this shell's, since it read the file
+        std::string written;
+    } cases[] = {
+        // The other shell blocked the location; this one allows notifications: both are kept.
+        {header + portal + " location block\n",
+         {allow_notifications},
+         header + portal + " notifications allow\n" + portal + " location block\n"},
+        // This shell's answer is the newer one.
+        {header + portal + " notifications allow\n",
+         {block_notifications},
+         header + portal + " notifications block\n"},
+        // A reset here forgets what the other shell also had, and nothing else.
+        {header + portal + " notifications allow\n" + portal + " camera block\n",
+         {forget_notifications},
+         header + portal + " camera block\n"},
+        // Several changes in a row, the last of one kind winning.
+        {header,
+         {allow_notifications, allow_camera, forget_notifications},
+         header + portal + " camera allow\n"},
+        // No file yet, or an empty one.
+        {"", {allow_camera}, header + portal + " camera allow\n"},
+        // A later version's kinds in the file stay.
+        {header + portal + " screen-wake-lock allow\n",
+         {allow_camera},
+         header + portal + " camera allow\n" + portal + " screen-wake-lock allow\n"},
+    };
+    for (const auto& c : cases) {
+        const auto merged = merge_site_permissions(c.on_disk, c.changes);
+        EXPECT_FALSE(merged.problem) << c.on_disk;
+        EXPECT_EQ(write_site_permissions(merged.permissions), c.written) << c.on_disk;
+    }
+
+    // What another shell left damaged is set aside with its line; this shell's changes stay.
+    const auto damaged = merge_site_permissions(header + "garbage\n", {allow_camera});
+    EXPECT_TRUE(damaged.problem);
+    EXPECT_EQ(write_site_permissions(damaged.permissions), header + portal + " camera allow\n");
+}
+
+TEST(SitePermissionsFile, ChangesAndWithdrawnAnswersBetweenTwoStates) {
+    const auto before = decided({{RememberedKind::notifications, Decision::allow},
+                                 {RememberedKind::camera, Decision::allow},
+                                 {RememberedKind::location, Decision::block}});
+    auto after = before;
+    ASSERT_TRUE(after.forget(kPortal, RememberedKind::notifications));
+    ASSERT_TRUE(after.remember(kPortal, RememberedKind::camera, Decision::block));
+    ASSERT_TRUE(after.remember(kPortal, RememberedKind::microphone, Decision::allow));
+    const std::string portal(kPortal);
+    const std::vector<SitePermissions::Change> expected = {
+        {portal, RememberedKind::camera, Decision::block},
+        {portal, RememberedKind::microphone, Decision::allow},
+        {portal, RememberedKind::notifications, std::nullopt},
+    };
+    const auto changes = site_permission_changes(before, after);
+    EXPECT_EQ(changes, expected);
+    auto replayed = before;
+    for (const auto& change : changes) {
+        EXPECT_TRUE(replayed.apply(change));
+    }
+    EXPECT_EQ(write_site_permissions(replayed), write_site_permissions(after));
+    EXPECT_TRUE(site_permission_changes(after, after).empty());
+
+    // What running pages lose: only the portal's, only what was allowed.
+    EXPECT_EQ(withdrawn_kinds(before, after, kPortal),
+              (std::vector<RememberedKind>{RememberedKind::notifications, RememberedKind::camera}));
+    EXPECT_EQ(withdrawn_kinds(after, before, kPortal),
+              std::vector<RememberedKind>{RememberedKind::microphone});
+    EXPECT_TRUE(withdrawn_kinds(before, after, "http://127.0.0.2:8080").empty());
+}
+
 TEST(SitePermissionsFile, StaysWithinWhatItCanReadBack) {
     SitePermissions permissions;
     for (std::size_t i = 0; i < kSitePermissionEntriesLimit; ++i) {
@@ -241,6 +320,50 @@ TEST(PermissionRequests, OnlyThePortalsOwnPageIsAsked) {
             EXPECT_TRUE(prompt_for(c.kind, "KELUNA"));
         }
     }
+}
+
+TEST(PermissionRequests, AFrameOfAnotherOriginMayBeTheOneAsking) {
+    using enum PermissionKind;
+    using enum PermissionAnswer;
+    // What the page may give to a frame is refused while it holds one of another origin,
+    // remembered or not; notifications are the page's alone (the engine refuses a frame of
+    // another origin that asks for them).
+    const auto allowed = decided({{RememberedKind::notifications, Decision::allow},
+                                  {RememberedKind::camera, Decision::allow},
+                                  {RememberedKind::microphone, Decision::allow},
+                                  {RememberedKind::location, Decision::allow}});
+    const SitePermissions none;
+    const struct {
+        PermissionKind kind;
+        const SitePermissions& permissions;
+        PermissionAnswer alone;
+        PermissionAnswer with_frame;
+    } cases[] = {
+        {location, none, ask, deny},
+        {location, allowed, allow, deny},
+        {camera, none, ask, deny},
+        {camera, allowed, allow, deny},
+        {microphone, allowed, allow, deny},
+        {camera_and_microphone, allowed, allow, deny},
+        {device_info, allowed, allow, deny},
+        {notifications, none, ask, ask},
+        {notifications, allowed, allow, allow},
+    };
+    for (const auto& c : cases) {
+        const PermissionRequest alone{c.kind, kPortalPage, true, false};
+        const PermissionRequest with_frame{c.kind, kPortalPage, true, true};
+        EXPECT_EQ(answer_request(alone, c.permissions, kPortal), c.alone)
+            << permission_kind_info(c.kind).name;
+        EXPECT_EQ(answer_request(with_frame, c.permissions, kPortal), c.with_frame)
+            << permission_kind_info(c.kind).name;
+    }
+    EXPECT_EQ(refusal_message({location, kPortalPage, true, true}, allowed, kPortal),
+              "refusing location for https://portal.example.com: the page holds a frame of "
+              "another origin, which may be the one asking");
+    // A refusal the person chose says so first.
+    const auto blocked = decided({{RememberedKind::location, Decision::block}});
+    EXPECT_EQ(refusal_message({location, kPortalPage, true, true}, blocked, kPortal),
+              "refusing location for https://portal.example.com: it was blocked");
 }
 
 TEST(PermissionRequests, RefusalsSayWhyWithoutTheAddressesSecrets) {

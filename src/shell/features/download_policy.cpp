@@ -23,30 +23,44 @@ bool is_attachment(std::string_view disposition) {
 void DownloadIntents::note_navigation(std::string_view uri, bool user_gesture,
                                       Clock::time_point now) {
     if (user_gesture) {
-        remember(uri, now);
+        remember(intents_, uri, now);
     }
 }
 
 void DownloadIntents::note_admitted_file(std::string_view uri, Clock::time_point now) {
-    remember(uri, now);
+    remember(intents_, uri, now);
 }
 
 bool DownloadIntents::take(std::string_view uri, Clock::time_point now) {
-    std::erase_if(intents_, [now](const Intent& intent) {
+    return take(intents_, uri, now);
+}
+
+void DownloadIntents::note_save_request(std::string_view uri, Clock::time_point now) {
+    remember(save_requests_, uri, now);
+}
+
+bool DownloadIntents::take_save_request(std::string_view first_address, Clock::time_point now) {
+    return !first_address.empty() && take(save_requests_, first_address, now);
+}
+
+bool DownloadIntents::take(std::vector<Intent>& intents, std::string_view uri,
+                           Clock::time_point now) {
+    std::erase_if(intents, [now](const Intent& intent) {
         return now - intent.when > kDownloadIntentLifetime;
     });
-    const auto found = std::ranges::find(intents_, uri, &Intent::uri);
-    if (found == intents_.end()) {
+    const auto found = std::ranges::find(intents, uri, &Intent::uri);
+    if (found == intents.end()) {
         return false;
     }
-    intents_.erase(found);
+    intents.erase(found);
     return true;
 }
 
-void DownloadIntents::remember(std::string_view uri, Clock::time_point now) {
-    intents_.push_back({std::string(uri), now});
-    if (intents_.size() > kMostDownloadIntents) {
-        intents_.erase(intents_.begin());
+void DownloadIntents::remember(std::vector<Intent>& intents, std::string_view uri,
+                               Clock::time_point now) {
+    intents.push_back({std::string(uri), now});
+    if (intents.size() > kMostDownloadIntents) {
+        intents.erase(intents.begin());
     }
 }
 

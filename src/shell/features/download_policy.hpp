@@ -40,14 +40,25 @@ public:
     // Whether the user asked for `uri` within the lifetime; the intent is used up.
     bool take(std::string_view uri, Clock::time_point now);
 
-private:
-    void remember(std::string_view uri, Clock::time_point now);
+    // The user chose to save what `uri` answers, in the shell's own controls (the context
+    // menu's "Download Linked File"). The shell loads it for the user in the top-level page, as
+    // the click on the link would, so that the rules for a file of a click hold (a load that
+    // passes through another origin is refused); its answer becomes a download, whatever it is.
+    void note_save_request(std::string_view uri, Clock::time_point now);
+    // Whether the top-level page's load that started at `first_address` is one the user chose to
+    // save, within the lifetime; the request is used up.
+    bool take_save_request(std::string_view first_address, Clock::time_point now);
 
+private:
     struct Intent {
         std::string uri;
         Clock::time_point when;
     };
+    static void remember(std::vector<Intent>& intents, std::string_view uri, Clock::time_point now);
+    static bool take(std::vector<Intent>& intents, std::string_view uri, Clock::time_point now);
+
     std::vector<Intent> intents_;
+    std::vector<Intent> save_requests_;
 };
 
 // A download the engine is about to start in a window.

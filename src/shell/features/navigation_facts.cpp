@@ -123,6 +123,9 @@ bool NavigationFacts::take_starts_of(std::string_view address) {
         }
     }
     if (!first) {
+        if (main_load_.origins.empty()) {
+            main_load_.first_address = address;
+        }
         main_load_.origins.push_back(url::origin_of(address));
     }
     return !first;
@@ -151,6 +154,7 @@ void NavigationFacts::note_main_response(const Response& response, Clock::time_p
         main_start_unknown_ = false;
         forget_old(now);
         if (!take_starts_of(response.uri)) {
+            main_load_.first_address = response.uri;
             main_load_.origins.push_back(url::origin_of(response.uri));
         }
     }

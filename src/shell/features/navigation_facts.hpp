@@ -44,6 +44,9 @@ public:
         LoadStarter started_by = LoadStarter::unknown;
         std::string starter_origin;        // the page's that started it, when the engine says
         std::vector<std::string> origins;  // its first address's, then each redirect's
+        // The address it started with, where the engine says it (the shell's own loads, a
+        // load known from its answer); empty where only its origin is known.
+        std::string first_address;
     };
 
     // What a decision on a navigation needs beyond its target.

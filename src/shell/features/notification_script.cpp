@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/arguments.hpp"
-#include "shell/features/notifications.hpp"
 #include "shell/text/script_call.hpp"
 
 namespace keluna::shell::features {
@@ -11,7 +10,13 @@ namespace keluna::shell::features {
 std::string notification_errors_script() {
     return text::script_call(notification_errors_function(),
                              {bridge::to_json_text(kNotificationErrorEvent),
-                              bridge::to_json_text(NotificationTracker::kLimit)});
+                              bridge::to_json_text(kNotificationsFollowedInPage),
+                              bridge::to_json_text(kNotificationDeniedEvent)});
+}
+
+std::string notification_denied_call() {
+    return "document.dispatchEvent(new Event(" + bridge::to_json_text(kNotificationDeniedEvent) +
+           "));\n";
 }
 
 std::string notification_error_call(std::string_view title, std::string_view body,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "shell/features/recovery.hpp"
 #include "shell/links/schemes.hpp"
@@ -16,11 +19,85 @@ namespace {
 // tracker keeps a copy of each.
 constexpr std::size_t kTagLimit = 1024;
 
-// `text` as the desktop may show it: ill-formed bytes become U+FFFD, control characters a
-// space (line breaks stay where `keep_line_breaks`, "\r\n" and "\r" as "\n"), white space
-// at both ends is dropped, and at most `limit` characters remain, the last being "…" when
-// something was cut.
+// The explicit direction controls (UAX #9): what each opens or closes.
+enum class Direction { none, embedding, isolate, pop_embedding, pop_isolate };
+
+Direction direction_control(std::string_view character) {
+    // U+202A to U+202E and U+2066 to U+2069, all three bytes long.
+    if (character.size() != 3 || character[0] != '\xE2') {
+        return Direction::none;
+    }
+    const auto second = static_cast<unsigned char>(character[1]);
+    const auto third = static_cast<unsigned char>(character[2]);
+    if (second == 0x80 && third >= 0xAA && third <= 0xAE) {
+        return third == 0xAC ? Direction::pop_embedding : Direction::embedding;  // PDF: U+202C
+    }
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) {
+        return third == 0xA9 ? Direction::pop_isolate : Direction::isolate;  // PDI: U+2069
+    }
+    return Direction::none;
+}
+
+constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";        // U+2068
+constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";     // U+2069
+constexpr std::string_view kPopDirectionalFormatting = "\xE2\x80\xAC";  // U+202C
+
+// A text whose direction controls cannot reach past it: each embedding and isolate it opens is
+// closed at its end, a closing isolate that it did not open is dropped (it would close an
+// isolate around the text), and the whole is one isolate of its own. A text without direction
+// controls is left as it is.
+std::string isolate_directions(std::string text) {
+    std::string out;
+    std::vector<Direction> open;
+    bool controls = false;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t length = std::max<std::size_t>(text::character_length(rest), 1);
+        const std::string_view character = rest.substr(0, length);
+        rest.remove_prefix(length);
+        const Direction direction = direction_control(character);
+        controls = controls || direction != Direction::none;
+        switch (direction) {
+            case Direction::embedding:
+            case Direction::isolate:
+                open.push_back(direction);
+                break;
+            case Direction::pop_embedding:
+                // Closes the last embedding, unless an isolate was opened after it.
+                if (!open.empty() && open.back() == Direction::embedding) {
+                    open.pop_back();
+                }
+                break;
+            case Direction::pop_isolate: {
+                const auto isolate = std::find(open.rbegin(), open.rend(), Direction::isolate);
+                if (isolate == open.rend()) {
+                    continue;  // nothing of the text's to close
+                }
+                open.erase(std::prev(isolate.base()), open.end());
+                break;
+            }
+            case Direction::none:
+                break;
+        }
+        out += character;
+    }
+    if (!controls) {
+        return text;
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        out += *it == Direction::isolate ? kPopDirectionalIsolate : kPopDirectionalFormatting;
+    }
+    return std::string(kFirstStrongIsolate) + out + std::string(kPopDirectionalIsolate);
+}
+
+// `text` as the desktop may show it: it ends at a NUL, ill-formed bytes become U+FFFD, control
+// characters a space (line breaks stay where `keep_line_breaks`, "\r\n" and "\r" as "\n"),
+// white space at both ends is dropped, and at most `limit` characters remain, the last being
+// "…" when something was cut; then its direction controls are isolated.
 std::string clean_text(std::string_view text, std::size_t limit, bool keep_line_breaks) {
+    // The engine hands the page's text over as a C string, which ends at a NUL: text is cut
+    // there whatever gives it, so that the desktop never shows more than the engine would.
+    text = text.substr(0, text.find('\0'));
     std::string out;
     std::size_t characters = 0;
     std::size_t before_last = 0;  // bytes of `out` holding the first limit - 1 characters
@@ -58,12 +135,12 @@ std::string clean_text(std::string_view text, std::size_t limit, bool keep_line_
     if (cut) {
         out.resize(before_last);
         out += text::kEllipsis;
-        return out;
+        return isolate_directions(std::move(out));
     }
     while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) {
         out.pop_back();
     }
-    return out;
+    return isolate_directions(std::move(out));
 }
 
 bool is_allowed_image_data(std::string_view url) {
@@ -115,12 +192,27 @@ DesktopNotification desktop_notification(const PageNotification& page,
     out.summary = clean_text(page.title, kNotificationTitleLimit, false);
     out.body = clean_text(page.body, kNotificationBodyLimit, true);
     if (body_markup) {
+        // The specification of the service has titles as plain text, but services that read
+        // markup in bodies (dunst, for one) read it in titles too.
+        out.summary = escape_html(out.summary);
         out.body = escape_html(out.body);
     }
     if (!page.image_url.empty()) {
         out.image_url = notification_image_source(page.image_url, portal_origin);
     }
     return out;
+}
+
+NotificationRate::Answer NotificationRate::take(Clock::time_point now) {
+    while (!shown_.empty() && now - shown_.front() >= kWindow) {
+        shown_.pop_front();
+    }
+    if (shown_.size() < kMost) {
+        shown_.push_back(now);
+        dropping_ = false;
+        return Answer::show;
+    }
+    return std::exchange(dropping_, true) ? Answer::drop : Answer::drop_and_tell;
 }
 
 NotificationTracker::ShowPlan NotificationTracker::show(std::uint64_t page_id,
@@ -144,6 +236,7 @@ NotificationTracker::ShowPlan NotificationTracker::show(std::uint64_t page_id,
         plan.let_go = oldest.page_id;
         plan.close_on_desktop = oldest.desktop_id;
         abandon(oldest);
+        remember_gone(oldest.desktop_id);
         entries_.pop_front();
     }
     entries_.push_back({page_id, std::string(tag), 0});
@@ -154,9 +247,16 @@ void NotificationTracker::abandon(const Entry& entry) {
     // Notify has not answered yet: its answer closes it (shown() says so).
     if (entry.desktop_id == 0) {
         abandoned_.push_back(entry.page_id);
-        if (abandoned_.size() > kLimit) {
-            abandoned_.pop_front();
-        }
+    }
+}
+
+void NotificationTracker::remember_gone(std::uint32_t desktop_id) {
+    if (desktop_id == 0) {
+        return;
+    }
+    gone_.push_back(desktop_id);
+    if (gone_.size() > kGoneLimit) {
+        gone_.pop_front();
     }
 }
 
@@ -170,6 +270,7 @@ bool NotificationTracker::shown(std::uint64_t page_id, std::uint32_t desktop_id)
     const auto abandoned = std::find(abandoned_.begin(), abandoned_.end(), page_id);
     if (abandoned != abandoned_.end()) {
         abandoned_.erase(abandoned);
+        remember_gone(desktop_id);
         return desktop_id != 0;
     }
     return false;
@@ -188,6 +289,7 @@ std::optional<std::uint32_t> NotificationTracker::closed_by_page(std::uint64_t p
     }
     const std::uint32_t desktop_id = entry->desktop_id;
     abandon(*entry);
+    remember_gone(desktop_id);
     entries_.erase(entry);
     if (desktop_id == 0) {
         return std::nullopt;
@@ -195,7 +297,24 @@ std::optional<std::uint32_t> NotificationTracker::closed_by_page(std::uint64_t p
     return desktop_id;
 }
 
-std::optional<std::uint64_t> NotificationTracker::clicked(std::uint32_t desktop_id) const {
+std::optional<NotificationTracker::Click> NotificationTracker::clicked(
+    std::uint32_t desktop_id) const {
+    if (desktop_id == 0) {
+        return std::nullopt;
+    }
+    const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.desktop_id == desktop_id; });
+    if (entry != entries_.end()) {
+        return Click{entry->page_id};
+    }
+    if (std::find(gone_.begin(), gone_.end(), desktop_id) != gone_.end()) {
+        return Click{std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> NotificationTracker::closed_by_desktop(std::uint32_t desktop_id) {
+    std::erase(gone_, desktop_id);
     if (desktop_id == 0) {
         return std::nullopt;
     }
@@ -204,15 +323,22 @@ std::optional<std::uint64_t> NotificationTracker::clicked(std::uint32_t desktop_
     if (entry == entries_.end()) {
         return std::nullopt;
     }
-    return entry->page_id;
+    const std::uint64_t page_id = entry->page_id;
+    entries_.erase(entry);
+    return page_id;
 }
 
-std::optional<std::uint64_t> NotificationTracker::closed_by_desktop(std::uint32_t desktop_id) {
-    const auto page_id = clicked(desktop_id);
-    if (page_id) {
-        std::erase_if(entries_, [&](const Entry& e) { return e.desktop_id == desktop_id; });
+std::vector<std::uint32_t> NotificationTracker::page_gone() {
+    std::vector<std::uint32_t> to_close;
+    for (const Entry& entry : entries_) {
+        abandon(entry);
+        if (entry.desktop_id != 0) {
+            to_close.push_back(entry.desktop_id);
+            remember_gone(entry.desktop_id);
+        }
     }
-    return page_id;
+    entries_.clear();
+    return to_close;
 }
 
 }  // namespace keluna::shell::features

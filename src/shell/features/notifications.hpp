@@ -5,12 +5,14 @@
 // the page. No engine or D-Bus types.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keluna::shell::features {
 
@@ -48,11 +50,13 @@ struct DesktopNotification {
     std::optional<std::string> image_url;
 };
 
-// The notification for the desktop. The title becomes one line; the body keeps its line
-// breaks; both lose other control characters and ill-formed UTF-8 and are cut to their
-// limits. Where the service reads markup in bodies ("body-markup" among its capabilities),
-// the body is escaped as HTML text is, so that a page's text can never become a link or an
-// image on the desktop.
+// The notification for the desktop: the page's text, shown as plain text. The title becomes
+// one line; the body keeps its line breaks; both end at a NUL (as the engine hands them over),
+// lose other control characters and ill-formed UTF-8, and are cut to their limits; the
+// direction controls they hold (embeddings, overrides, isolates) are closed within them and the
+// text isolated, so that neither can turn the text around them. Where the service reads markup
+// ("body-markup" among its capabilities), both are escaped as HTML text is, so that a page's
+// text can never become a link, an image or a style on the desktop.
 [[nodiscard]] DesktopNotification desktop_notification(const PageNotification& page,
                                                        const NotificationSender& sender,
                                                        bool body_markup,
@@ -64,12 +68,37 @@ struct DesktopNotification {
 [[nodiscard]] std::optional<std::string> notification_image_source(std::string_view image_url,
                                                                    std::string_view portal_origin);
 
+// How often a page may show a notification: a page that shows them in a loop would cover the
+// desktop and keep the service busy. Past the bound, notifications are dropped (the page's
+// hears "error"), and the first of a run of drops is told.
+class NotificationRate {
+public:
+    using Clock = std::chrono::steady_clock;
+    // At most this many Notify calls (new notifications and replacements) in any window.
+    static constexpr std::size_t kMost = 10;
+    static constexpr std::chrono::seconds kWindow{60};
+
+    enum class Answer {
+        show,
+        drop_and_tell,  // the first of a run of drops
+        drop,
+    };
+    Answer take(Clock::time_point now);
+
+private:
+    std::deque<Clock::time_point> shown_;  // within the window, oldest first
+    bool dropping_ = false;
+};
+
 // The page's notifications and the service's ids for them. Page ids are the engine's; desktop
 // ids are what Notify answers (never 0).
 class NotificationTracker {
 public:
-    // How many are followed at once; past that the oldest is let go (see ShowPlan::let_go).
-    static constexpr std::size_t kLimit = 64;
+    // How many of the page's notifications are on the desktop at once; past that the oldest is
+    // let go (see ShowPlan::let_go). A reminder or two at a time is what a portal needs.
+    static constexpr std::size_t kLimit = 10;
+    // How many desktop ids of notifications whose page went are kept for their clicks.
+    static constexpr std::size_t kGoneLimit = 64;
 
     struct ShowPlan {
         std::uint32_t replaces_id = 0;  // Notify's replaces_id: 0, or the same tag's
@@ -92,12 +121,25 @@ public:
 
     // The page closed its notification: the desktop id to close, if it has one yet.
     [[nodiscard]] std::optional<std::uint32_t> closed_by_page(std::uint64_t page_id);
-    // The person clicked it ("default" action): the page notification to tell. It stays
-    // followed until the service reports it closed.
-    [[nodiscard]] std::optional<std::uint64_t> clicked(std::uint32_t desktop_id) const;
+
+    // Whom the person's click on a notification ("default" action) is for.
+    struct Click {
+        // The page notification to tell; none when it is no longer followed (its page is
+        // gone, the page closed it, or it was let go for a newer one) while the desktop still
+        // shows it, and then the click only brings the window back.
+        std::optional<std::uint64_t> page_id;
+    };
+    // nullopt for a notification that is not the window's. A clicked one stays followed until
+    // the service reports it closed.
+    [[nodiscard]] std::optional<Click> clicked(std::uint32_t desktop_id) const;
     // The service closed it (expired, dismissed, or after CloseNotification): the page
     // notification to close, if it is still followed.
     [[nodiscard]] std::optional<std::uint64_t> closed_by_desktop(std::uint32_t desktop_id);
+
+    // The page's document went (another page, or the web process ended): every notification is
+    // let go. Gives the desktop ids to close; those whose Notify has not answered are closed
+    // when it does (shown() says so).
+    [[nodiscard]] std::vector<std::uint32_t> page_gone();
 
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
@@ -109,10 +151,17 @@ private:
     };
     // Lets go of an entry that leaves entries_.
     void abandon(const Entry& entry);
+    void remember_gone(std::uint32_t desktop_id);
 
     std::deque<Entry> entries_;  // oldest first
-    // Notify calls under way whose page notification is no longer followed.
-    std::deque<std::uint64_t> abandoned_;
+    // Notify calls under way whose page notification is no longer followed: each is closed on
+    // the desktop when its answer comes. Never cut short (an answer it forgot would leave its
+    // notification on the desktop); the calls under way are few, as NotificationRate bounds
+    // them and each ends within the call's timeout.
+    std::vector<std::uint64_t> abandoned_;
+    // Desktop ids of notifications no longer followed, newest last, for a click that still
+    // comes before the service reports them closed.
+    std::deque<std::uint32_t> gone_;
 };
 
 }  // namespace keluna::shell::features

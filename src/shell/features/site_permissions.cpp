@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/bridge/arguments.hpp"
 #include "shell/text/message_text.hpp"
+#include "shell/text/script_call.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell::features {
@@ -82,6 +84,21 @@ std::vector<RememberedKind> remembered_kinds_of(PermissionKind kind) {
     }
 }
 
+// The kinds that a page can give to a frame of another origin (an iframe's "allow"): the
+// engine lets such a frame ask for them in the page's place.
+bool can_be_given_to_frames(PermissionKind kind) {
+    switch (kind) {
+        case PermissionKind::camera:
+        case PermissionKind::microphone:
+        case PermissionKind::camera_and_microphone:
+        case PermissionKind::location:
+        case PermissionKind::device_info:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool is_token(std::string_view text) {
     return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -122,16 +139,19 @@ std::optional<std::string_view> refusal_reason(const PermissionRequest& request,
                 permissions.decision(*origin, RememberedKind::microphone) != Decision::allow) {
                 return "neither the camera nor the microphone is allowed";
             }
-            return std::nullopt;
+            break;
         case PermissionPolicy::prompt:
             for (RememberedKind kind : remembered_kinds_of(request.kind)) {
                 if (permissions.decision(*origin, kind) == Decision::block) {
                     return "it was blocked";
                 }
             }
-            return std::nullopt;
+            break;
     }
-    return "the window does not grant it";
+    if (request.other_origin_frames && can_be_given_to_frames(request.kind)) {
+        return "the page holds a frame of another origin, which may be the one asking";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -261,6 +281,16 @@ bool SitePermissions::forget(std::string_view origin, RememberedKind kind) {
     return known_.erase(std::pair{std::string(origin), kind}) > 0;
 }
 
+bool SitePermissions::apply(const Change& change) {
+    if (!change.decision) {
+        return forget(change.origin, change.kind);
+    }
+    if (decision(change.origin, change.kind) == change.decision) {
+        return false;
+    }
+    return remember(change.origin, change.kind, *change.decision);
+}
+
 std::vector<SitePermissions::Entry> SitePermissions::entries() const {
     std::vector<Entry> out;
     out.reserve(known_.size());
@@ -302,6 +332,44 @@ std::string write_site_permissions(const SitePermissions& permissions) {
         text += '\n';
     }
     return text;
+}
+
+std::vector<SitePermissions::Change> site_permission_changes(const SitePermissions& before,
+                                                             const SitePermissions& after) {
+    std::vector<SitePermissions::Change> changes;
+    for (const auto& entry : after.entries()) {
+        if (before.decision(entry.origin, entry.kind) != entry.decision) {
+            changes.push_back({entry.origin, entry.kind, entry.decision});
+        }
+    }
+    for (const auto& entry : before.entries()) {
+        if (!after.decision(entry.origin, entry.kind)) {
+            changes.push_back({entry.origin, entry.kind, std::nullopt});
+        }
+    }
+    return changes;
+}
+
+SitePermissionsReading merge_site_permissions(std::string_view on_disk,
+                                              const std::vector<SitePermissions::Change>& changes) {
+    SitePermissionsReading merged = read_site_permissions(on_disk);
+    for (const auto& change : changes) {
+        (void)merged.permissions.apply(change);
+    }
+    return merged;
+}
+
+std::vector<RememberedKind> withdrawn_kinds(const SitePermissions& before,
+                                            const SitePermissions& after,
+                                            std::string_view portal_origin) {
+    std::vector<RememberedKind> withdrawn;
+    for (const auto& info : kRemembered) {
+        if (before.decision(portal_origin, info.kind) == Decision::allow &&
+            after.decision(portal_origin, info.kind) != Decision::allow) {
+            withdrawn.push_back(info.kind);
+        }
+    }
+    return withdrawn;
 }
 
 PermissionAnswer answer_request(const PermissionRequest& request,
@@ -404,6 +472,11 @@ NotificationOrigins initial_notification_origins(const SitePermissions& permissi
         (*decision == Decision::allow ? origins.allowed : origins.denied).push_back(origin);
     }
     return origins;
+}
+
+std::string frame_origin_script() {
+    return text::script_call(frame_origin_function(),
+                             {bridge::to_json_text(std::string_view(kFrameOriginHandler))});
 }
 
 std::optional<std::string> refusal_message(const PermissionRequest& request,

@@ -5,6 +5,7 @@
 // carries out the answer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -78,6 +79,16 @@ public:
     // Forgets one decision, so that the next request asks again; false when there was none.
     bool forget(std::string_view origin, RememberedKind kind);
 
+    // One change, as record_prompt_outcome, forget or another running shell makes it.
+    struct Change {
+        std::string origin;
+        RememberedKind kind;
+        std::optional<Decision> decision;  // nullopt: forgotten
+        bool operator==(const Change&) const = default;
+    };
+    // Carries out a change; false when it cannot be kept (see remember) or changes nothing.
+    bool apply(const Change& change);
+
     // The decisions a person can see and reset ("Site Permissions…"): ordered by origin, then
     // kind.
     [[nodiscard]] std::vector<Entry> entries() const;
@@ -125,6 +136,25 @@ struct SitePermissionsReading {
 [[nodiscard]] SitePermissionsReading read_site_permissions(std::string_view text);
 [[nodiscard]] std::string write_site_permissions(const SitePermissions& permissions);
 
+// What changed from `before` to `after`, one change per origin and kind: decisions kept or
+// changed first, then those forgotten.
+[[nodiscard]] std::vector<SitePermissions::Change> site_permission_changes(
+    const SitePermissions& before, const SitePermissions& after);
+
+// Several running shells share the file (two sessions of one user, say): each writes what it
+// changed onto the file as it is now, not the decisions it read at its start, so that no shell
+// loses another's answers. `on_disk` is the file's text, read again under the file's lock just
+// before the write; `changes` are this shell's own since its last write, applied on top (this
+// shell's answer is the newer one). A damaged text gives its problem and only the changes.
+[[nodiscard]] SitePermissionsReading merge_site_permissions(
+    std::string_view on_disk, const std::vector<SitePermissions::Change>& changes);
+
+// The kinds that `portal_origin` was allowed in `before` and is not in `after`: what running
+// pages must lose at once (a reset in the list, or another shell's "Block" read with the file).
+[[nodiscard]] std::vector<RememberedKind> withdrawn_kinds(const SitePermissions& before,
+                                                          const SitePermissions& after,
+                                                          std::string_view portal_origin);
+
 // The file's place under the state folder ($XDG_STATE_HOME, else ~/.local/state).
 inline constexpr std::string_view kSitePermissionsFile = "site-permissions";
 
@@ -133,6 +163,10 @@ struct PermissionRequest {
     PermissionKind kind;
     std::string_view origin;  // the requesting page's URL or origin
     bool top_level;           // from the window's own page, not from a frame in it
+    // The page holds, or has held since it loaded, a frame of another origin. A page may give
+    // such a frame the location, the camera or the microphone (an iframe's "allow"); where the
+    // engine does not say which frame asks, such a request may be that frame's.
+    bool other_origin_frames = false;
 };
 
 // Every function below takes the portal's origin as origin_key gives it.
@@ -145,7 +179,10 @@ enum class PermissionAnswer {
 };
 
 // Only the portal's own page may ask: a request of any other origin, or from a frame (even one
-// of the portal), is refused without a prompt, as is every kind that is not prompted. A
+// of the portal), is refused without a prompt, as is every kind that is not prompted, and a
+// request for a kind that a page can give to its frames (the location, the camera, the
+// microphone, their names) while the page holds a frame of another origin: the prompt could
+// not say for certain who asks, and the answer would be kept in the portal's name. A
 // remembered decision is answered without asking.
 [[nodiscard]] PermissionAnswer answer_request(const PermissionRequest& request,
                                               const SitePermissions& permissions,
@@ -161,6 +198,14 @@ struct PermissionPrompt {
 // nullopt for a kind that is never prompted.
 [[nodiscard]] std::optional<PermissionPrompt> prompt_for(PermissionKind kind,
                                                          std::string_view product_name);
+
+// How long the prompt's buttons take no click and no key after the prompt appears, and after
+// the window comes back to the front: the prompt pushes the page down, so a click meant for
+// the page (the second of a double-click, a page that asks on the press of the button under
+// the pointer) or a key held down would otherwise answer it. Longer than a double-click and
+// than the delay before a held key repeats; short enough not to be noticed by a person who
+// reads the question first.
+inline constexpr std::chrono::milliseconds kPromptInputDelay{1000};
 
 // How a prompt ended: one of its buttons, or gone without an answer (the page navigated, the
 // bar was closed, the window went away), which is "not now" and keeps nothing.
@@ -197,6 +242,14 @@ struct NotificationOrigins {
 };
 [[nodiscard]] NotificationOrigins initial_notification_origins(const SitePermissions& permissions,
                                                                std::string_view portal_origin);
+
+// The script, for every frame, that reports each frame's document to the shell as it starts
+// (features/scripts/frame_origin.js): run in the script world kFrameOriginWorld, it posts the
+// document's origin to the message handler kFrameOriginHandler of that world.
+inline constexpr const char* kFrameOriginWorld = "keluna-frame-origins";
+inline constexpr const char* kFrameOriginHandler = "kelunaFrameOrigin";
+[[nodiscard]] std::string frame_origin_script();
+[[nodiscard]] std::string_view frame_origin_function() noexcept;
 
 // The line for standard error when answer_request refuses `request`, nullopt when it does not:
 // "refusing camera for http://127.0.0.2:8080: it comes from a frame".

@@ -23,6 +23,7 @@
 #include "shell/gtk/features/zoom.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/page_scripts.hpp"
+#include "shell/gtk/permissions/page_origins.hpp"
 #include "shell/gtk/startup/startup_trace.hpp"
 
 namespace keluna::shell::gtk {
@@ -120,7 +121,7 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
     Features(WindowParts& parts, PageLoads& loads, Downloads& downloads,
-             SitePermissionStore& site_permissions)
+             SitePermissionStore& site_permissions, PageOrigins& page_origins)
         : commands(parts),
           recovery(parts, loads),
           progress(parts),
@@ -131,7 +132,7 @@ struct ShellWindow::Features {
           host_bar(parts, loads),
           context_menu(parts, loads, downloads),
           page_menus(parts),
-          site_permissions(parts, site_permissions),
+          site_permissions(parts, site_permissions, page_origins),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
           spelling(parts) {}
@@ -183,6 +184,7 @@ void ShellWindow::build(WindowDescription description,
     // The bridge's message handler is registered on the content manager before a page can
     // run; it reaches the view once the view exists.
     bridge_ = services_.make_bridge(label_, content.get());
+    page_origins_ = std::make_unique<PageOrigins>(content.get());
 
     view_ = ref_object(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
@@ -190,6 +192,7 @@ void ShellWindow::build(WindowDescription description,
     startup_step("web view created");
     configure_engine(view_.get(), settings, services_.draws_on_cpu);
     bridge_->attach(weak_from_this(), view_.get());
+    page_origins_->attach(view_.get());
 
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
     actions_ = adopt_object(g_simple_action_group_new());
@@ -240,8 +243,8 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    features_ =
-        std::make_unique<Features>(*parts_, *navigation_, *downloads_, services_.site_permissions);
+    features_ = std::make_unique<Features>(*parts_, *navigation_, *downloads_,
+                                           services_.site_permissions, *page_origins_);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
 }

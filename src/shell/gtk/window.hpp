@@ -24,6 +24,7 @@ class ShellWindow;
 class Navigation;
 class Downloads;
 class PageMenus;
+class PageOrigins;
 class SitePermissionStore;
 
 // The script bridge that the window's pages reach (bridge/page_bridge.hpp): made before the web
@@ -94,6 +95,8 @@ private:
     // What the web view needs before its first load: the bridge's handler, and the decisions
     // on navigations (downloads among them), with the facts they rest on.
     std::unique_ptr<WindowBridge> bridge_;
+    // Where the page that can ask for permissions comes from: its frames report from its start.
+    std::unique_ptr<PageOrigins> page_origins_;
     features::NavigationFacts navigation_facts_;
     std::unique_ptr<Downloads> downloads_;
     std::unique_ptr<Navigation> navigation_;

@@ -77,8 +77,11 @@ protected:
 // A download the user asked for in the shell's own controls (the page's context menu).
 class DownloadRequests {
 public:
-    // Downloads `uri` as the user's click on a link to it would.
-    virtual void download_for_user(const std::string& uri) = 0;
+    // The user chose to save what `uri` answers. The caller then loads `uri` for the user
+    // (PageLoads::load_for_user), as the user's click on a link to it would: that load's answer
+    // becomes a download, judged by the rules for a file that a click loads (a load that passes
+    // through another origin is refused before a byte is written).
+    virtual void save_for_user(const std::string& uri) = 0;
 
 protected:
     ~DownloadRequests() = default;

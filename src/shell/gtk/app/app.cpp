@@ -169,6 +169,8 @@ void ShellApp::on_startup(GApplication* application, gpointer self_pointer) {
                                                         self->settings_, self->package_);
         self->site_permissions_dialog_ = std::make_unique<SitePermissionsDialog>(
             GTK_APPLICATION(application), *self->site_permissions_);
+        self->location_ = std::make_unique<LocationSource>(
+            webkit_web_context_get_default(), *self->site_permissions_, self->settings_.identifier);
         self->menu_ = build_menu_model(self->settings_);
     });
     startup_step("menus built");

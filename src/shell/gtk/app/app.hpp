@@ -18,6 +18,7 @@
 #include "shell/gtk/glib/signal.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/permissions/dialog.hpp"
+#include "shell/gtk/permissions/location.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/startup/first_page_trace.hpp"
 #include "shell/gtk/startup/frame_memory.hpp"
@@ -81,6 +82,8 @@ private:
     std::unique_ptr<AppCommands> commands_;
     std::unique_ptr<SitePermissionStore> site_permissions_;
     std::unique_ptr<SitePermissionsDialog> site_permissions_dialog_;
+    // The portal's pages get positions only while the portal may have them.
+    std::unique_ptr<LocationSource> location_;
     GObjectPtr<WebKitNetworkSession> network_session_;
     std::vector<PageScript> facility_scripts_;
     std::unique_ptr<Processes> processes_;

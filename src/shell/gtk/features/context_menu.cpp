@@ -196,8 +196,10 @@ void PageContextMenu::on_open_elsewhere(GSimpleAction*, GVariant* target, gpoint
 
 void PageContextMenu::on_download(GSimpleAction*, GVariant* target, gpointer self) {
     guarded("downloading a linked file", [&] {
-        static_cast<PageContextMenu*>(self)->downloads_.download_for_user(
-            g_variant_get_string(target, nullptr));
+        auto* menu = static_cast<PageContextMenu*>(self);
+        const std::string uri = g_variant_get_string(target, nullptr);
+        menu->downloads_.save_for_user(uri);
+        menu->loads_.load_for_user(uri);
     });
 }
 

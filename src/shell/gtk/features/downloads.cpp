@@ -198,11 +198,10 @@ void Downloads::note_navigation(WebKitNavigationAction* action) {
     intents_.note_navigation(uri, webkit_navigation_action_is_user_gesture(action) != FALSE, now());
 }
 
-void Downloads::download_for_user(const std::string& uri) {
-    intents_.note_navigation(uri, true, now());
-    // The engine hands the download to the network session's "download-started", which brings
-    // it back to start() like any other.
-    g_autoptr(WebKitDownload) download = webkit_web_view_download_uri(parts_.view, uri.c_str());
+void Downloads::save_for_user(const std::string& uri) {
+    // Not the engine's own download of the address, which follows redirects where no rule of
+    // the window sees them: the load goes through the window's decisions like a click's.
+    intents_.note_save_request(uri, now());
 }
 
 bool Downloads::decide_response(WebKitPolicyDecision* decision) {
@@ -210,9 +209,17 @@ bool Downloads::decide_response(WebKitPolicyDecision* decision) {
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
     const char* disposition =
         header(webkit_uri_response_get_http_headers(response), "Content-Disposition");
-    const auto route = features::route_response(
-        disposition != nullptr ? std::optional<std::string_view>(disposition) : std::nullopt,
-        webkit_response_policy_decision_is_main_frame_main_resource(response_decision) != FALSE);
+    const bool main_frame =
+        webkit_response_policy_decision_is_main_frame_main_resource(response_decision) != FALSE;
+    const features::NavigationFacts::Load& load = navigation_.main_load();
+    // The answer to a load the user chose to save is saved, whatever it is.
+    const auto route =
+        main_frame && intents_.take_save_request(load.first_address, now())
+            ? features::ResponseRoute::download
+            : features::route_response(disposition != nullptr
+                                           ? std::optional<std::string_view>(disposition)
+                                           : std::nullopt,
+                                       main_frame);
     const char* uri = webkit_uri_response_get_uri(response);
     switch (route) {
         case features::ResponseRoute::show:
@@ -226,7 +233,6 @@ bool Downloads::decide_response(WebKitPolicyDecision* decision) {
     }
     // The file answers the top-level page's load: what the engine knows of who started that
     // load and where it went decides, never the address the view shows.
-    const features::NavigationFacts::Load& load = navigation_.main_load();
     const auto why = features::attachment_refusal(
         {load.started_by == LoadStarter::user, load.starter_origin, load.origins},
         parts_.home_origin);

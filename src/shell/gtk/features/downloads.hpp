@@ -30,7 +30,7 @@ public:
     void note_navigation(WebKitNavigationAction* action) override;
     bool decide_response(WebKitPolicyDecision* decision) override;
     // DownloadRequests
-    void download_for_user(const std::string& uri) override;
+    void save_for_user(const std::string& uri) override;
     // A download this window's web view started: refused, or saved.
     void start(WebKitDownload* download);
 

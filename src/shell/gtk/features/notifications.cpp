@@ -6,6 +6,7 @@
 #include "shell/features/notification_script.hpp"
 #include "shell/features/site_permissions.hpp"
 #include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window_parts.hpp"
 #include "shell/text/message_text.hpp"
@@ -54,10 +55,23 @@ Notifications::Notifications(WindowParts& parts, SitePermissionStore& store)
       cancel_(adopt_object(g_cancellable_new())) {
     connections_.connect(view_, "show-notification",
                          G_CALLBACK(&Notifications::on_show_notification), this);
+    connections_.connect(view_, "load-changed", G_CALLBACK(&Notifications::on_load_changed), this);
+    connections_.connect(view_, "web-process-terminated",
+                         G_CALLBACK(&Notifications::on_web_process_terminated), this);
+    listening_ = store_.listen([this](const auto&) {
+        if (store_.notifications_withdrawn()) {
+            withdraw();
+        }
+    });
 }
 
 Notifications::~Notifications() {
+    store_.stop_listening(listening_);
     connections_.disconnect_all();
+    // The window goes, and its page with it.
+    for (std::uint32_t desktop_id : tracker_.page_gone()) {
+        close_on_desktop(desktop_id);
+    }
     g_cancellable_cancel(cancel_.get());
     if (page_closes_source_ != 0) {
         g_source_remove(page_closes_source_);
@@ -104,6 +118,20 @@ void Notifications::show(WebKitNotification* notification) {
         return;
     }
 
+    switch (rate_.take(features::NotificationRate::Clock::now())) {
+        case features::NotificationRate::Answer::show:
+            break;
+        case features::NotificationRate::Answer::drop_and_tell:
+            text::write_line(stderr, "too many notifications from " + store_.portal_origin() +
+                                         ": more than " +
+                                         std::to_string(features::NotificationRate::kMost) +
+                                         " a minute, the rest are dropped");
+            [[fallthrough]];
+        case features::NotificationRate::Answer::drop:
+            // Closed in the page at once: it hears "close", on that very notification.
+            close_in_page(page_id);
+            return;
+    }
     const features::NotificationTracker::ShowPlan plan =
         tracker_.show(page_id, or_empty(webkit_notification_get_tag(notification)));
     if (plan.replaced) {
@@ -172,6 +200,36 @@ void Notifications::notify(std::uint64_t page_id, std::uint32_t replaces_id) {
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeout,
                            cancel_.get(), &Notifications::on_notified,
                            new NotifyCall{this, page_id});
+}
+
+void Notifications::page_gone() {
+    // Those still waiting for the service's capabilities are never sent.
+    for (const auto& [page_id, replaces] : std::exchange(waiting_, {})) {
+        tracker_.failed(page_id);
+    }
+    for (std::uint32_t desktop_id : tracker_.page_gone()) {
+        close_on_desktop(desktop_id);
+    }
+    page_closes_.clear();
+    for (auto& [page_id, shown] : shown_) {
+        // Its "closed" is not for this feature to hear: it is let go already.
+        shown.connections.disconnect_all();
+    }
+    shown_.clear();
+}
+
+void Notifications::withdraw() {
+    if (withdrawn_) {
+        return;
+    }
+    withdrawn_ = true;
+    const std::string call = features::notification_denied_call();
+    // The page shown now, from the shell's world, and each page that loads later, from a page
+    // script that runs after the one it tells.
+    webkit_web_view_evaluate_javascript(view_, call.c_str(), static_cast<gssize>(call.size()),
+                                        features::kNotificationWorld, nullptr, nullptr, nullptr,
+                                        nullptr);
+    add_page_script(webkit_web_view_get_user_content_manager(view_), call, true, nullptr);
 }
 
 void Notifications::close_on_desktop(std::uint32_t desktop_id) {
@@ -268,6 +326,21 @@ gboolean Notifications::on_page_closes(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
+void Notifications::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    guarded("closing a page's notifications", [&] {
+        // Another document is shown: the one that made them is gone.
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            static_cast<Notifications*>(self)->page_gone();
+        }
+    });
+}
+
+void Notifications::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                              gpointer self) {
+    guarded("closing a page's notifications",
+            [&] { static_cast<Notifications*>(self)->page_gone(); });
+}
+
 void Notifications::on_capabilities(GObject* bus, GAsyncResult* result, gpointer self) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply =
@@ -337,16 +410,17 @@ void Notifications::on_signal(GDBusConnection*, const char*, const char*, const 
             guint32 desktop_id = 0;
             const char* action = nullptr;
             g_variant_get(parameters, "(u&s)", &desktop_id, &action);
-            const auto page_id = feature->tracker_.clicked(desktop_id);
-            if (!page_id || !g_str_equal(action, "default")) {
+            const auto click = feature->tracker_.clicked(desktop_id);
+            if (!click || !g_str_equal(action, "default")) {
                 return;
             }
-            const auto entry = feature->shown_.find(*page_id);
-            if (entry == feature->shown_.end()) {
-                return;
-            }
+            // One whose page is gone brings the window back, and reaches no page.
+            const auto entry =
+                click->page_id ? feature->shown_.find(*click->page_id) : feature->shown_.end();
             feature->raise_window(desktop_id);
-            webkit_notification_clicked(entry->second.notification.get());
+            if (entry != feature->shown_.end()) {
+                webkit_notification_clicked(entry->second.notification.get());
+            }
         } else if (name == "NotificationClosed" &&
                    g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
             guint32 desktop_id = 0;

@@ -2,8 +2,11 @@
 // notification service (org.freedesktop.Notifications on the session bus) with the
 // application's name and icon and bounded text; a tag replaces, the page's close() removes, a
 // click raises the window and reaches the page's onclick, a close on the desktop closes the
-// page's notification. Without a service the page's notification gets its "error" event, with
-// one line on standard error.
+// page's notification. At most a few of the page's are on the desktop at once, and at most a
+// few a minute (the rest are dropped, with one line for a run of them); they leave the desktop
+// with the page's document, and a click on one whose page is gone only raises the window.
+// Without a service the page's notification gets its "error" event, with one line on standard
+// error.
 //
 // The shell calls the service itself rather than leaving it to the engine, which passes the
 // page's text on uncut and gives up for good after its first failed call.
@@ -12,6 +15,7 @@
 #include <gio/gio.h>
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,6 +47,11 @@ private:
     enum class Service { unknown, asking, known };
 
     void show(WebKitNotification* notification);
+    // The page's document went: its notifications leave the desktop.
+    void page_gone();
+    // Notifications were taken back: the page is told "denied" (the engine's web process
+    // keeps the "granted" it was told), now and in the pages that load later.
+    void withdraw();
     void notify(std::uint64_t page_id, std::uint32_t replaces_id);
     void close_on_desktop(std::uint32_t desktop_id);
     // The page's notification could not be shown: "error" in the page, and it is let go.
@@ -64,6 +73,9 @@ private:
                           const char* interface, const char* signal, GVariant* parameters,
                           gpointer self);
     static gboolean on_page_closes(gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
 
     GtkWindow* window_;    // the window's, which outlives its features
     WebKitWebView* view_;  // likewise
@@ -71,6 +83,9 @@ private:
     std::string product_name_;
     std::string application_id_;
     features::NotificationTracker tracker_;
+    features::NotificationRate rate_;
+    std::size_t listening_ = 0;
+    bool withdrawn_ = false;
     std::map<std::uint64_t, Shown> shown_;  // by the engine's id
     // Waiting for the service's capabilities, which say how to write the body: page ids with
     // the desktop id each replaces.

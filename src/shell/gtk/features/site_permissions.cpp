@@ -4,6 +4,7 @@
 
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/permissions/page_origins.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window_parts.hpp"
 #include "shell/text/output.hpp"
@@ -68,52 +69,65 @@ WebKitPermissionState engine_state(features::PermissionState state) {
 
 }  // namespace
 
-PermissionPrompts::PermissionPrompts(WindowParts& parts, SitePermissionStore& store)
+PermissionPrompts::PermissionPrompts(WindowParts& parts, SitePermissionStore& store,
+                                     PageOrigins& origins)
     : view_(parts.view),
       store_(store),
+      origins_(origins),
       product_name_(parts.settings.product_name),
       bar_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)),
-      message_(GTK_LABEL(gtk_label_new(""))) {
+      message_(GTK_LABEL(gtk_label_new(""))),
+      block_(GTK_BUTTON(gtk_button_new())),
+      allow_(GTK_BUTTON(gtk_button_new())) {
     gtk_widget_add_css_class(bar_, "toolbar");
     gtk_widget_set_margin_start(bar_, 8);
     gtk_widget_set_margin_end(bar_, 8);
     gtk_label_set_ellipsize(message_, PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(message_, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(message_), TRUE);
-    GtkWidget* block = gtk_button_new_with_label("Block");
-    GtkWidget* allow = gtk_button_new_with_label("Allow");
     GtkWidget* not_now = close_button("Not now");
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(message_));
-    gtk_box_append(GTK_BOX(bar_), block);
-    gtk_box_append(GTK_BOX(bar_), allow);
+    gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(block_));
+    gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(allow_));
     gtk_box_append(GTK_BOX(bar_), not_now);
     gtk_widget_set_visible(bar_, FALSE);
     gtk_box_append(parts.bars, bar_);
 
-    connections_.connect(block, "clicked", G_CALLBACK(&PermissionPrompts::on_block), this);
-    connections_.connect(allow, "clicked", G_CALLBACK(&PermissionPrompts::on_allow), this);
+    connections_.connect(block_, "clicked", G_CALLBACK(&PermissionPrompts::on_block), this);
+    connections_.connect(allow_, "clicked", G_CALLBACK(&PermissionPrompts::on_allow), this);
     connections_.connect(not_now, "clicked", G_CALLBACK(&PermissionPrompts::on_not_now), this);
+    connections_.connect(parts.window, "notify::is-active",
+                         G_CALLBACK(&PermissionPrompts::on_window_active), this);
     connections_.connect(view_, "permission-request",
                          G_CALLBACK(&PermissionPrompts::on_permission_request), this);
     connections_.connect(view_, "query-permission-state",
                          G_CALLBACK(&PermissionPrompts::on_query_permission_state), this);
     connections_.connect(view_, "load-changed", G_CALLBACK(&PermissionPrompts::on_load_changed),
                          this);
+    listening_ = store_.listen(
+        [this](const std::vector<features::RememberedKind>& withdrawn) { withdraw(withdrawn); });
 }
 
 // The window is going (its widgets may be gone already): what is still asked goes
 // unanswered, which is "not now".
 PermissionPrompts::~PermissionPrompts() {
+    store_.stop_listening(listening_);
     connections_.disconnect_all();
+    if (hold_source_ != 0) {
+        g_source_remove(hold_source_);
+    }
     for (Pending& pending : waiting_) {
         webkit_permission_request_deny(pending.request.get());
     }
 }
 
 void PermissionPrompts::decide(Pending pending) {
-    // The engine names neither the requesting frame nor its origin: requests of frames never
-    // reach the shell (the engine refuses them), so a request is the top-level page's.
-    const features::PermissionRequest request{pending.kind, pending.origin, true};
+    // The engine names neither the requesting frame nor its origin. Frames of other origins
+    // are refused by the engine unless the page gave them the kind; while one is in the page,
+    // what the page can give is refused here (PageOrigins). What is left is the page's, or a
+    // frame's of the page's own origin, which asks in the page's name.
+    const features::PermissionRequest request{pending.kind, pending.origin, true,
+                                              pending.other_origin_frames};
     switch (features::answer_request(request, store_.permissions(), store_.portal_origin())) {
         case features::PermissionAnswer::allow:
             webkit_permission_request_allow(pending.request.get());
@@ -148,8 +162,41 @@ void PermissionPrompts::show_next() {
         return;
     }
     const auto prompt = features::prompt_for(waiting_.front().kind, product_name_);
-    gtk_label_set_text(message_, prompt ? prompt->message.c_str() : "");
+    if (!prompt) {
+        return;  // only prompted kinds wait
+    }
+    gtk_label_set_text(message_, prompt->message.c_str());
+    gtk_button_set_label(block_, std::string(prompt->block_label).c_str());
+    gtk_button_set_label(allow_, std::string(prompt->allow_label).c_str());
+    hold_buttons();
     gtk_widget_set_visible(bar_, TRUE);
+}
+
+void PermissionPrompts::hold_buttons() {
+    // Insensitive, as a person sees and a screen reader says: a click or a key meant for the
+    // page that the bar pushed down lands on nothing.
+    gtk_widget_set_sensitive(GTK_WIDGET(block_), FALSE);
+    gtk_widget_set_sensitive(GTK_WIDGET(allow_), FALSE);
+    if (hold_source_ != 0) {
+        g_source_remove(hold_source_);
+    }
+    hold_source_ = g_timeout_add(static_cast<guint>(features::kPromptInputDelay.count()),
+                                 &PermissionPrompts::on_hold_over, this);
+}
+
+void PermissionPrompts::withdraw(const std::vector<features::RememberedKind>& withdrawn) {
+    for (features::RememberedKind kind : withdrawn) {
+        // Ends the capture, and with it the engine's grant to the page: its next request asks.
+        if (kind == features::RememberedKind::camera &&
+            webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+            webkit_web_view_set_camera_capture_state(view_, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+        }
+        if (kind == features::RememberedKind::microphone &&
+            webkit_web_view_get_microphone_capture_state(view_) !=
+                WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+            webkit_web_view_set_microphone_capture_state(view_, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+        }
+    }
 }
 
 void PermissionPrompts::answer(features::PromptOutcome outcome) {
@@ -158,7 +205,8 @@ void PermissionPrompts::answer(features::PromptOutcome outcome) {
     }
     Pending shown = std::move(waiting_.front());
     waiting_.pop_front();
-    const features::PermissionRequest request{shown.kind, shown.origin, true};
+    const features::PermissionRequest request{shown.kind, shown.origin, true,
+                                              shown.other_origin_frames};
     if (store_.record(request, outcome).granted) {
         webkit_permission_request_allow(shown.request.get());
     } else {
@@ -180,12 +228,13 @@ void PermissionPrompts::dismiss_all() {
     }
 }
 
-gboolean PermissionPrompts::on_permission_request(WebKitWebView* view,
-                                                  WebKitPermissionRequest* request, gpointer self) {
+gboolean PermissionPrompts::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                                  gpointer self) {
     return guarded("answering a page's permission request", TRUE, [&] {
-        const char* uri = webkit_web_view_get_uri(view);
-        static_cast<PermissionPrompts*>(self)->decide(
-            Pending{ref_object(request), kind_of(request), uri != nullptr ? uri : ""});
+        auto* prompts = static_cast<PermissionPrompts*>(self);
+        prompts->decide(Pending{ref_object(request), kind_of(request),
+                                prompts->origins_.page_address(),
+                                prompts->origins_.other_origin_frames()});
         return TRUE;
     });
 }
@@ -215,6 +264,26 @@ void PermissionPrompts::on_load_changed(WebKitWebView*, WebKitLoadEvent event, g
             static_cast<PermissionPrompts*>(self)->dismiss_all();
         }
     });
+}
+
+void PermissionPrompts::on_window_active(GtkWindow* window, GParamSpec*, gpointer self) {
+    guarded("holding the permission bar", [&] {
+        auto* prompts = static_cast<PermissionPrompts*>(self);
+        // Back to the front, perhaps by a click that lands where the buttons are.
+        if (gtk_window_is_active(window) && gtk_widget_get_visible(prompts->bar_)) {
+            prompts->hold_buttons();
+        }
+    });
+}
+
+gboolean PermissionPrompts::on_hold_over(gpointer self) {
+    guarded("releasing the permission bar", [&] {
+        auto* prompts = static_cast<PermissionPrompts*>(self);
+        prompts->hold_source_ = 0;
+        gtk_widget_set_sensitive(GTK_WIDGET(prompts->block_), TRUE);
+        gtk_widget_set_sensitive(GTK_WIDGET(prompts->allow_), TRUE);
+    });
+    return G_SOURCE_REMOVE;
 }
 
 void PermissionPrompts::on_allow(GtkButton*, gpointer self) {

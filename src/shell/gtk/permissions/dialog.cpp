@@ -18,9 +18,13 @@ SitePermissionsDialog::SitePermissionsDialog(GtkApplication* application,
                                              nullptr,
                                              nullptr,
                                              {}}}),
-               this) {}
+               this) {
+    // Every change shows, another shell's read with the file among them.
+    listening_ = store_.listen([this](const auto&) { refill_soon(); });
+}
 
 SitePermissionsDialog::~SitePermissionsDialog() {
+    store_.stop_listening(listening_);
     if (refill_source_ != 0) {
         g_source_remove(refill_source_);
     }
@@ -137,13 +141,16 @@ void SitePermissionsDialog::on_reset(GtkButton* button, gpointer data) {
     guarded("resetting a site permission", [&] {
         auto* row = static_cast<Row*>(data);
         SitePermissionsDialog* dialog = row->dialog;
-        dialog->store_.forget(row->origin, row->kind);
         gtk_widget_set_sensitive(GTK_WIDGET(button), FALSE);
         // The list is made again once the button's click is over: it frees the button's row.
-        if (dialog->refill_source_ == 0) {
-            dialog->refill_source_ = g_idle_add(&SitePermissionsDialog::on_refill, dialog);
-        }
+        dialog->store_.forget(row->origin, row->kind);
     });
+}
+
+void SitePermissionsDialog::refill_soon() {
+    if (window_ && refill_source_ == 0) {
+        refill_source_ = g_idle_add(&SitePermissionsDialog::on_refill, this);
+    }
 }
 
 gboolean SitePermissionsDialog::on_refill(gpointer self) {

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -33,6 +34,8 @@ private:
 
     void open();
     void fill();
+    // The list is made again once the handler that changed it has returned.
+    void refill_soon();
     void closed();
 
     static void on_open(GSimpleAction* action, GVariant* parameter, gpointer self);
@@ -46,6 +49,7 @@ private:
     GtkBox* list_ = nullptr;        // belongs to the window
     std::list<Row> rows_;
     guint refill_source_ = 0;
+    std::size_t listening_ = 0;
     Connections connections_;
     FeatureActions actions_;
 };

@@ -1,14 +1,14 @@
 #include "shell/gtk/permissions/store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <variant>
 
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/system/private_files.hpp"
+#include "shell/system/read_file.hpp"
+#include "shell/system/shared_file.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 
@@ -23,34 +23,38 @@ std::string portal_origin_of(const Settings& settings) {
     return features::origin_key(portal->href()).value_or(std::string());
 }
 
-// On a worker thread. The file's text, empty when there is none yet; nullopt, with a line on
-// standard error, when it is there but cannot be read. Reading stops past the largest file the
-// store accepts, which the reader then sets aside as damaged.
+// How long a write waits for another running shell to finish its own.
+constexpr std::chrono::milliseconds kLockPatience{1000};
+
+// The file's text, empty when there is none yet; nullopt, with a line on standard error, when
+// something is there that cannot be read. What is no file (a folder, a pipe, a device, a link)
+// is moved aside, so that the start goes on and the next write can put a file in its place.
+// The text stops past the largest file the store accepts, which the reader then sets aside as
+// damaged.
 std::optional<std::string> read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
+    system::StateFileReading reading =
+        system::read_state_file(path, features::kSitePermissionsLimit);
+    switch (reading.found) {
+        case system::StateFileReading::Found::nothing:
             return std::string();
+        case system::StateFileReading::Found::file:
+            return std::move(reading.text);
+        case system::StateFileReading::Found::not_a_file: {
+            const auto aside = system::set_shared_file_aside(path);
+            text::write_shell_line(
+                "the site permissions file " + text::text_for_message(path) + " is " +
+                reading.what + ", not a file; " +
+                (aside ? "it was kept as " + text::text_for_message(aside.value())
+                       : "it could not be moved aside (" + aside.error().message + ")") +
+                " and every site will be asked again");
+            return std::nullopt;
         }
-        text::write_shell_line("the site permissions cannot be read (" +
-                               system::file_error_text(path, errno) +
-                               "); every site will be asked again");
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    while (text.size() <= features::kSitePermissionsLimit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        case system::StateFileReading::Found::unreadable:
             break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    return text;
+    text::write_shell_line("the site permissions cannot be read (" + reading.what +
+                           "); every site will be asked again");
+    return std::nullopt;
 }
 
 struct OriginList {
@@ -102,29 +106,87 @@ features::SitePermissions& SitePermissionStore::loaded() {
 
 features::PromptResult SitePermissionStore::record(const features::PermissionRequest& request,
                                                    features::PromptOutcome outcome) {
+    features::SitePermissions changed = loaded();
     const features::PromptResult result =
-        features::record_prompt_outcome(loaded(), request, outcome);
+        features::record_prompt_outcome(changed, request, outcome);
     if (result.changed) {
-        save();
+        save(features::site_permission_changes(*permissions_, changed));
     }
     return result;
 }
 
 void SitePermissionStore::forget(std::string_view origin, features::RememberedKind kind) {
-    if (loaded().forget(origin, kind)) {
-        save();
+    if (loaded().decision(origin, kind)) {
+        save({{std::string(origin), kind, std::nullopt}});
     }
+}
+
+std::size_t SitePermissionStore::listen(Listener listener) {
+    listeners_.emplace(next_listener_, std::move(listener));
+    return next_listener_++;
+}
+
+void SitePermissionStore::stop_listening(std::size_t id) {
+    listeners_.erase(id);
 }
 
 // Written at once rather than on a worker: a decision is one click of the person's, rare, and a
 // write still under way when the application ends would lose it.
-void SitePermissionStore::save() {
+void SitePermissionStore::save(const std::vector<features::SitePermissions::Change>& changes) {
+    const features::SitePermissions before = loaded();
+    unsaved_.insert(unsaved_.end(), changes.begin(), changes.end());
+    // The file as another shell may have left it, read under the lock that its writes take too.
     Status saved = system::make_private_folder(folder_);
+    std::optional<system::SharedFileLock> lock;
     if (saved) {
-        saved = system::write_private_file(path_, features::write_site_permissions(*permissions_));
+        auto taken = system::SharedFileLock::take(path_, kLockPatience);
+        if (taken) {
+            lock.emplace(std::move(taken.value()));
+        } else {
+            saved = taken.error();
+        }
     }
-    if (!saved) {
+    std::string on_disk;
+    if (saved) {
+        const std::optional<std::string> text = read_file(path_);
+        on_disk = text.value_or(std::string());
+    }
+    features::SitePermissionsReading merged = features::merge_site_permissions(on_disk, unsaved_);
+    if (saved && merged.problem) {
+        text::write_shell_line(*merged.problem);
+    }
+    if (saved) {
+        saved =
+            system::write_private_file(path_, features::write_site_permissions(merged.permissions));
+    }
+    if (saved) {
+        unsaved_.clear();
+        permissions_ = std::move(merged.permissions);
+    } else {
+        // Kept for this run, and written with the next change.
         text::write_shell_line("the site permissions could not be saved: " + saved.error().message);
+        for (const auto& change : changes) {
+            (void)permissions_->apply(change);
+        }
+    }
+    changed(before);
+}
+
+void SitePermissionStore::changed(const features::SitePermissions& before) {
+    const auto withdrawn = features::withdrawn_kinds(before, *permissions_, portal_origin_);
+    if (std::find(withdrawn.begin(), withdrawn.end(), features::RememberedKind::notifications) !=
+        withdrawn.end()) {
+        notifications_withdrawn_ = true;
+    }
+    // A listener may stop listening while it is told.
+    std::vector<std::size_t> ids;
+    for (const auto& [id, listener] : listeners_) {
+        ids.push_back(id);
+    }
+    for (std::size_t id : ids) {
+        if (const auto listener = listeners_.find(id); listener != listeners_.end()) {
+            listener->second(withdrawn);
+        }
     }
 }
 
