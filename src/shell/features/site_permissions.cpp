@@ -296,16 +296,6 @@ std::string_view remembered_kind_name(RememberedKind kind) {
     return kRemembered[static_cast<std::size_t>(kind)].name;
 }
 
-std::string_view remembered_kind_label(RememberedKind kind) {
-    static constexpr std::array<std::string_view, 4> kLabels{"Notifications", "Camera",
-                                                             "Microphone", "Location"};
-    return kLabels[static_cast<std::size_t>(kind)];
-}
-
-std::string_view decision_label(Decision decision) {
-    return decision == Decision::allow ? "Allowed" : "Blocked";
-}
-
 std::string_view decision_text(RememberedKind kind, Decision decision) {
     const auto& decided = kRemembered[static_cast<std::size_t>(kind)].decided;
     return _(decision == Decision::allow ? decided[0] : decided[1]);

@@ -95,10 +95,6 @@ private:
 
 // The name of a remembered kind in the file and in the list of decisions.
 [[nodiscard]] std::string_view remembered_kind_name(RememberedKind kind);
-// What the list of decisions shows: "Notifications", "Camera", "Microphone", "Location".
-[[nodiscard]] std::string_view remembered_kind_label(RememberedKind kind);
-// "Allowed" or "Blocked".
-[[nodiscard]] std::string_view decision_label(Decision decision);
 // What the list of decisions says of one, in the person's language: "Camera: Allowed".
 [[nodiscard]] std::string_view decision_text(RememberedKind kind, Decision decision);
 // What a screen reader calls its "Reset" button, in the person's language: "Reset Camera for

@@ -6,6 +6,7 @@
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -80,9 +81,10 @@ PermissionPrompts::PermissionPrompts(WindowParts& parts, SitePermissionStore& st
     gtk_label_set_ellipsize(message_, PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(message_, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(message_), TRUE);
-    GtkWidget* block = gtk_button_new_with_label("Block");
-    GtkWidget* allow = gtk_button_new_with_label("Allow");
-    GtkWidget* not_now = close_button("Not now");
+    GtkWidget* block = gtk_button_new_with_label(_("Block"));
+    GtkWidget* allow = gtk_button_new_with_label(_("Allow"));
+    // TRANSLATORS: the bar's × as a screen reader names it: closing the bar answers nothing.
+    GtkWidget* not_now = close_button(_("Not now"));
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(message_));
     gtk_box_append(GTK_BOX(bar_), block);
     gtk_box_append(GTK_BOX(bar_), allow);
