@@ -7,8 +7,11 @@ CMAKE_FLAGS ?=
 
 # Build and run-time dependencies, all from Debian 12 (hunspell-en-us: a dictionary for the
 # spell checker, which the package recommends; libseccomp-dev, libgdk-pixbuf2.0-bin and
-# librsvg2-common: the image decoder's confinement, and its list of decoders made in the build).
-PACKAGES := build-essential dpkg-dev cmake pkg-config \
+# librsvg2-common: the image decoder's confinement, and its list of decoders made in the build;
+# gettext: the tools that make and check the catalogues of the shell's texts; locales: the
+# definitions from which the tests make the German and French locales of their own, without
+# root).
+PACKAGES := build-essential dpkg-dev cmake pkg-config gettext locales \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	python3 xvfb xauth xdotool openbox x11-utils imagemagick dbus xdg-utils \

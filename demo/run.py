@@ -92,7 +92,11 @@ def headless(args, loaded):
     desktop = Desktop()
     # A panel for tray icons on the virtual desktop, where Debian's GObject bindings are there.
     panel = StatusNotifierWatcher(desktop.env) if gi_available() else None
-    shell = subprocess.Popen([args.shell], env=desktop.env, stdin=subprocess.DEVNULL)
+    # The desktop is the tests' (English whatever the locale); the demo speaks the person's.
+    environment = dict(desktop.env)
+    environment.update({variable: os.environ[variable] for variable in
+                        ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG") if variable in os.environ})
+    shell = subprocess.Popen([args.shell], env=environment, stdin=subprocess.DEVNULL)
     try:
         if not loaded.wait(60):
             print("the demo portal did not load within 60 s", file=sys.stderr)

@@ -7,12 +7,18 @@ desktop's accessibility bus, as JSON on standard output.
                                            role and name (a button's click) once it takes input
                                            (a button may be held insensitive a moment), then
                                            prints "ok"
+    accessibility.py page PID              what a screen reader reads of the page shown: the
+                                           names and texts of the web process's accessibles
+
+The page's accessibles are the engine's web process's own, on the accessibility bus: this GTK
+does not yet embed them under the web view, so they are read there, beside the application.
 
 Run by Debian's own interpreter, for which python3-gi and the AT-SPI bindings are installed;
 the harness runs it with the desktop's environment (its session bus), as its own process.
 """
 
 import json
+import re
 import sys
 import time
 
@@ -36,7 +42,8 @@ def application(pid, timeout=10.0):
 
 
 def node(accessible, depth=0):
-    entry = {"role": accessible.get_role_name(), "name": accessible.get_name() or ""}
+    entry = {"role": accessible.get_role_name(), "name": accessible.get_name() or "",
+             "description": accessible.get_description() or ""}
     if "Text" in accessible.get_interfaces():
         entry["text"] = Atspi.Text.get_text(accessible, 0,
                                             Atspi.Text.get_character_count(accessible))
@@ -72,8 +79,59 @@ def find(accessible, role, name):
     return None
 
 
+def page(pid):
+    """The names and texts of the page's accessibles, in the order of the tree. Only the shell
+    with process id `pid` runs on the test desktop: every web process's tree there is its."""
+    from gi.repository import Gio, GLib
+
+    application(pid)  # the shell is on the bus
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), 0, -1, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def call(name, path, interface, method, args=None):
+        return bus.call_sync(name, path, interface, method, args, None, 0, 5000, None).unpack()
+
+    def prop(name, path, interface, key):
+        return call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                    GLib.Variant("(ss)", (interface, key)))[0]
+
+    def walk(name, path, depth, found):
+        entry = {"name": prop(name, path, "org.a11y.atspi.Accessible", "Name")}
+        interfaces = call(name, path, "org.a11y.atspi.Accessible", "GetInterfaces")[0]
+        if "org.a11y.atspi.Text" in interfaces:
+            count = prop(name, path, "org.a11y.atspi.Text", "CharacterCount")
+            entry["text"] = call(name, path, "org.a11y.atspi.Text", "GetText",
+                                 GLib.Variant("(ii)", (0, count)))[0]
+        found.append(entry)
+        if depth < 40:
+            for child in call(name, path, "org.a11y.atspi.Accessible", "GetChildren")[0]:
+                walk(*child, depth + 1, found)
+
+    found = []
+    names = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "ListNames")[0]
+    for name in names:
+        if not name.startswith(":") or name == bus.get_unique_name():
+            continue
+        try:
+            listing = call(name, "/org/a11y/webkit/accessible",
+                           "org.freedesktop.DBus.Introspectable", "Introspect")[0]
+        except GLib.Error:
+            continue
+        for root in re.findall(r'<node name="([^"]+)"', listing):
+            walk(name, "/org/a11y/webkit/accessible/" + root, 0, found)
+    return found
+
+
 def main(argv):
     command, pid = argv[0], int(argv[1])
+    if command == "page":
+        json.dump(page(pid), sys.stdout)
+        return 0
     app = application(pid)
     if command == "tree":
         json.dump(node(app), sys.stdout)

@@ -272,8 +272,12 @@ class Desktop:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
+            # English, whatever the locale of whoever runs the tests: the tests read the
+            # shell's texts (test_language chooses the languages it tests).
+            "LANG": "C.UTF-8",
         })
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for variable in ("WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            self.env.pop(variable, None)
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
         if bus:
@@ -548,8 +552,10 @@ class WaylandDesktop:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_STATE_HOME": os.path.join(home, ".local/state"),
             "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
-            "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
+            "NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "LANG": "C.UTF-8",
         })
+        for variable in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            self.env.pop(variable, None)
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                     "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)

@@ -4,6 +4,7 @@ through it (accessibility.py, run by Debian's interpreter with the desktop's ses
     shell = test.start_shell(page=..., env=screen_reader.ENV)
     "Allow" in screen_reader.texts(shell)
     screen_reader.press(shell, "push button", "Allow")
+    "Try again" in screen_reader.page_texts(shell)      # the page shown, as the engine tells it
 """
 
 import json
@@ -40,6 +41,24 @@ def items(shell):
 
 def texts(shell):
     return [text for _, text in items(shell)]
+
+
+def descriptions(shell):
+    """What the window's things say of themselves besides their names (tooltips among them)."""
+    return [n["description"] for n in nodes(json.loads(run(shell, "tree"))) if n["description"]]
+
+
+def page_texts(shell):
+    """The names and texts of the page's accessibles (the web process's tree), each once."""
+    shown = []
+    for node in json.loads(run(shell, "page")):
+        for text in (node["name"], node.get("text", "")):
+            # An embedded object (a button in a line of text) stands in its parent's text as
+            # U+FFFC; its own name is read with it.
+            text = text.replace("\ufffc", "").strip()
+            if text and text not in shown:
+                shown.append(text)
+    return shown
 
 
 def press(shell, role, name):

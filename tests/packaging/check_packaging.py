@@ -131,6 +131,13 @@ def check_desktop(args):
     mime_types = [m for m in entry.get("MimeType", "").split(";") if m]
     fails.check(f"x-scheme-handler/{args.scheme}" in mime_types,
                 f"MimeType {mime_types} does not handle {args.scheme}://")
+    # What menus and launchers show, in each language of the catalogues.
+    for language in args.languages:
+        fails.equal(f"Name[{language}]", entry.get(f"Name[{language}]"), args.name)
+        for key in ("GenericName", "Comment", "Keywords"):
+            translated = entry.get(f"{key}[{language}]")
+            fails.check(translated and translated != entry.get(key),
+                        f"{key}[{language}] is missing or English: {translated!r}")
     return fails.exit_code()
 
 
@@ -149,6 +156,17 @@ def check_metainfo(args):
                 f"{args.app_id}.desktop")
     fails.equal("developer_name", root.findtext("developer_name"), args.developer)
     fails.equal("homepage", root.findtext("url[@type='homepage']"), args.homepage)
+    # What software centres show, in each language of the catalogues.
+    lang = "{http://www.w3.org/XML/1998/namespace}lang"
+    for language in args.languages:
+        for tag in ("name", "summary"):
+            translated = [e.text for e in root.findall(tag) if e.get(lang) == language]
+            english = root.findtext(tag)
+            fails.check(len(translated) == 1 and translated[0]
+                        and (tag == "name" or translated[0] != english),
+                        f"<{tag} xml:lang=\"{language}\"> is missing or English: {translated}")
+        paragraphs = [p for p in root.findall("description/p") if p.get(lang) == language]
+        fails.check(paragraphs, f"the description has no paragraph in {language}")
     releases = root.findall("releases/release")
     fails.check(releases and releases[0].get("version") == args.version,
                 f"the newest release is not {args.version}")
@@ -189,10 +207,13 @@ def check_plist(args):
 
 # --- installed tree and Debian package -----------------------------------------------------
 
-def expected_files(app_id, with_binary):
+def expected_files(args, with_binary):
+    app_id = args.app_id
     files = [f"share/applications/{app_id}.desktop", f"share/metainfo/{app_id}.metainfo.xml",
              "share/man/man1/keluna.1.gz"]
     files += [f"share/icons/hicolor/{size}/apps/{app_id}.png" for size in THEME_ICONS]
+    files += [f"share/locale/{language}/LC_MESSAGES/{args.text_domain}.mo"
+              for language in args.languages]
     if with_binary:
         files.append("bin/keluna")
     return files
@@ -207,7 +228,7 @@ def check_install(args):
         if not fails.check(installed.returncode == 0,
                            f"cmake --install failed:\n{installed.stdout}{installed.stderr}"):
             return fails.exit_code()
-        for relative in expected_files(args.app_id, with_binary):
+        for relative in expected_files(args, with_binary):
             fails.check((prefix / relative).is_file(), f"not installed: {relative}")
         if with_binary:
             fails.check(os.access(prefix / "bin/keluna", os.X_OK), "bin/keluna is not executable")
@@ -255,7 +276,7 @@ def check_deb(args):
             fields = line.split(None, 5)
             if len(fields) == 6:
                 entries[fields[5].removeprefix("./").split(" -> ")[0]] = fields[0]
-        for relative in expected_files(args.app_id, True):
+        for relative in expected_files(args, True):
             fails.check(f"usr/{relative}" in entries, f"the package lacks /usr/{relative}")
         fails.check(entries.get("usr/bin/keluna", "").startswith("-rwxr-xr-x"),
                     "/usr/bin/keluna is not an executable file")
@@ -334,6 +355,7 @@ def main(argv):
     desktop.add_argument("--name", required=True)
     desktop.add_argument("--executable", required=True)
     desktop.add_argument("--scheme", required=True)
+    desktop.add_argument("--languages", nargs="+", required=True)
     desktop.set_defaults(handler=check_desktop)
 
     metainfo = sub.add_parser("metainfo")
@@ -342,6 +364,7 @@ def main(argv):
     metainfo.add_argument("--version", required=True)
     metainfo.add_argument("--developer", required=True)
     metainfo.add_argument("--homepage", required=True)
+    metainfo.add_argument("--languages", nargs="+", required=True)
     metainfo.set_defaults(handler=check_metainfo)
 
     plist = sub.add_parser("plist")
@@ -359,6 +382,8 @@ def main(argv):
     install.add_argument("--build-dir", required=True)
     install.add_argument("--app-id", required=True)
     install.add_argument("--has-binary", required=True, choices=["0", "1"])
+    install.add_argument("--languages", nargs="+", required=True)
+    install.add_argument("--text-domain", required=True)
     install.set_defaults(handler=check_install)
 
     deb = sub.add_parser("deb")
@@ -369,6 +394,8 @@ def main(argv):
     deb.add_argument("--version", required=True)
     deb.add_argument("--homepage", required=True)
     deb.add_argument("--has-binary", required=True, choices=["0", "1"])
+    deb.add_argument("--languages", nargs="+", required=True)
+    deb.add_argument("--text-domain", required=True)
     deb.set_defaults(handler=check_deb)
 
     args = parser.parse_args(argv)

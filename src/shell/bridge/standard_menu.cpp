@@ -2,33 +2,44 @@
 
 #include <algorithm>
 
+#include "shell/text/i18n.hpp"
+
 namespace keluna::shell::bridge::menus {
 namespace {
 
 using enum StandardRole;
 
-constexpr std::array<std::string_view, 6> kTitles{"", "File", "Edit", "View", "Window", "Help"};
+// The titles and texts are English here, as the bridge names them to page authors; a person
+// reads them in the menus in the person's language (looked up with _() where they are shown).
+constexpr std::array<std::string_view, 6> kTitles{"",         N_("File"),   N_("Edit"),
+                                                  N_("View"), N_("Window"), N_("Help")};
 
 constexpr std::array<StandardItem, 19> kItems{{
-    {"", 0, about, "about", "About {}", {}},
-    {"", 1, quit, "quit", "Quit {}", {"Primary+Q"}},
-    {"File", 0, close_window, "close_window", "Close Window", {"Primary+W"}},
-    {"File", 1, print, "print", "Print…", {"Primary+P"}},
-    {"Edit", 0, undo, "undo", "Undo", {"Primary+Z"}},
-    {"Edit", 0, redo, "redo", "Redo", {"Primary+Shift+Z"}},
-    {"Edit", 1, cut, "cut", "Cut", {"Primary+X"}},
-    {"Edit", 1, copy, "copy", "Copy", {"Primary+C"}},
-    {"Edit", 1, paste, "paste", "Paste", {"Primary+V"}},
-    {"Edit", 1, select_all, "select_all", "Select All", {"Primary+A"}},
-    {"Edit", 2, find, "find", "Find…", {"Primary+F"}},
-    {"View", 0, toggle_fullscreen, "toggle_fullscreen", "Toggle Full Screen", {"F11"}},
-    {"View", 1, reload, "reload", "Reload", {"Primary+R", "F5"}},
-    {"View", 2, zoom_in, "zoom_in", "Zoom In", {"Primary+Plus", "Primary+Equal"}},
-    {"View", 2, zoom_out, "zoom_out", "Zoom Out", {"Primary+Minus"}},
-    {"View", 2, actual_size, "actual_size", "Actual Size", {"Primary+0"}},
-    {"Window", 0, minimise, "minimise", "Minimize", {"Primary+M"}},
-    {"Window", 0, zoom_window, "zoom_window", "Zoom", {}},
-    {"Window", 1, close_window, "close_window", "Close Window", {"Primary+W"}},
+    // TRANSLATORS: {product} is the application's name, "KELUNA".
+    {"", 0, about, "about", N_("About {product}"), {}},
+    // TRANSLATORS: {product} is the application's name, "KELUNA".
+    {"", 1, quit, "quit", N_("Quit {product}"), {"Primary+Q"}},
+    {"File", 0, close_window, "close_window", N_("Close Window"), {"Primary+W"}},
+    {"File", 1, print, "print", N_("Print…"), {"Primary+P"}},
+    {"Edit", 0, undo, "undo", N_("Undo"), {"Primary+Z"}},
+    {"Edit", 0, redo, "redo", N_("Redo"), {"Primary+Shift+Z"}},
+    {"Edit", 1, cut, "cut", N_("Cut"), {"Primary+X"}},
+    {"Edit", 1, copy, "copy", N_("Copy"), {"Primary+C"}},
+    {"Edit", 1, paste, "paste", N_("Paste"), {"Primary+V"}},
+    {"Edit", 1, select_all, "select_all", N_("Select All"), {"Primary+A"}},
+    {"Edit", 2, find, "find", N_("Find…"), {"Primary+F"}},
+    {"View", 0, toggle_fullscreen, "toggle_fullscreen", N_("Toggle Full Screen"), {"F11"}},
+    {"View", 1, reload, "reload", N_("Reload"), {"Primary+R", "F5"}},
+    // TRANSLATORS: makes the page's text and images larger.
+    {"View", 2, zoom_in, "zoom_in", N_("Zoom In"), {"Primary+Plus", "Primary+Equal"}},
+    {"View", 2, zoom_out, "zoom_out", N_("Zoom Out"), {"Primary+Minus"}},
+    // TRANSLATORS: gives the page its own size again (no zoom).
+    {"View", 2, actual_size, "actual_size", N_("Actual Size"), {"Primary+0"}},
+    {"Window", 0, minimise, "minimise", N_("Minimize"), {"Primary+M"}},
+    // TRANSLATORS: the Window menu's item that maximises the window, or gives it back the
+    // size it had before.
+    {"Window", 0, zoom_window, "zoom_window", N_("Zoom"), {}},
+    {"Window", 1, close_window, "close_window", N_("Close Window"), {"Primary+W"}},
 }};
 
 // Keys of the shell's that no menu item shows.
@@ -84,11 +95,7 @@ std::string standard_role_names() {
 }
 
 std::string with_product_name(std::string_view text, std::string_view product) {
-    std::string out(text);
-    if (const auto at = out.find("{}"); at != std::string::npos) {
-        out.replace(at, 2, product);
-    }
-    return out;
+    return text::fill(text, {{"product", product}});
 }
 
 std::string shell_key_owner(const Accelerator& accelerator, std::string_view product) {

@@ -40,7 +40,7 @@ struct StandardItem {
     int section;            // a new section (after a separator) starts where this changes
     StandardRole role;
     std::string_view name;                 // the role as pages name it
-    std::string_view text;                 // "{}" stands for the product name
+    std::string_view text;                 // "{product}" stands for the product name
     std::array<std::string_view, 3> keys;  // the first is shown beside the item
 };
 
@@ -58,12 +58,12 @@ struct StandardItem {
 // The role names, comma-separated, for error messages.
 [[nodiscard]] std::string standard_role_names();
 
-// `text` with the product name in place of "{}".
+// `text` with the product name in place of "{product}".
 [[nodiscard]] std::string with_product_name(std::string_view text, std::string_view product);
 
 // What of the shell's own presses `accelerator` on this system: the text of the item whose key
-// it is ("Reload"), or of the unlisted action ("Back"); empty when nothing of the shell's has
-// that key.
+// it is ("Reload"), or of the unlisted action ("Back"), in English, for page authors; empty
+// when nothing of the shell's has that key.
 [[nodiscard]] std::string shell_key_owner(const Accelerator& accelerator, std::string_view product);
 
 }  // namespace keluna::shell::bridge::menus

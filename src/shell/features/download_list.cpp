@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/text/i18n.hpp"
+
 namespace keluna::shell::features {
 
 std::uint64_t DownloadList::started(std::string name) {
@@ -105,24 +107,30 @@ std::optional<std::string> DownloadList::saved_file(std::uint64_t id) const {
 }
 
 std::string download_summary(const DownloadEntry& entry) {
-    const std::string quoted = "\u201C" + entry.name + "\u201D";
+    const std::string_view file = entry.name;
     switch (entry.state) {
         case DownloadState::in_progress:
             if (entry.fraction) {
                 const int percent = static_cast<int>(std::floor(*entry.fraction * 100));
-                return "Downloading " + quoted + " (" + std::to_string(percent) + "%)";
+                // TRANSLATORS: {file} is the name of the file, {percent} how much of it has
+                // come, a number from 0 to 100.
+                return text::fill(_("Downloading \u201C{file}\u201D ({percent}%)"),
+                                  {{"file", file}, {"percent", std::to_string(percent)}});
             }
-            return "Downloading " + quoted;
+            return text::fill(_("Downloading \u201C{file}\u201D"), {{"file", file}});
         case DownloadState::saved:
-            return "Saved " + quoted;
+            return text::fill(_("Saved \u201C{file}\u201D"), {{"file", file}});
         case DownloadState::failed:
-            return "Could not download " + quoted;
+            return text::fill(_("Could not download \u201C{file}\u201D"), {{"file", file}});
     }
-    return quoted;
+    return std::string(file);
 }
 
 std::string download_count_text(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " download" : " downloads");
+    // TRANSLATORS: the number of files downloaded in this session, on the button that opens
+    // their list.
+    return text::fill(ngettext("{count} download", "{count} downloads", count),
+                      {{"count", std::to_string(count)}});
 }
 
 }  // namespace keluna::shell::features

@@ -67,10 +67,10 @@ private:
     std::size_t count_ = 0;
 };
 
-// The line for an entry: "Downloading “invoice.pdf” (45%)", "Saved “invoice.pdf”",
-// "Could not download “invoice.pdf”".
+// The line for an entry, in the person's language: "Downloading “invoice.pdf” (45%)", "Saved
+// “invoice.pdf”", "Could not download “invoice.pdf”".
 [[nodiscard]] std::string download_summary(const DownloadEntry& entry);
-// "1 download", "3 downloads".
+// "1 download", "3 downloads", in the person's language.
 [[nodiscard]] std::string download_count_text(std::size_t count);
 
 }  // namespace keluna::shell::features

@@ -2,6 +2,7 @@
 
 #include "shell/links/schemes.hpp"
 #include "shell/text/characters.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::features {
 namespace {
@@ -49,9 +50,13 @@ std::optional<std::string> host_bar_text(const url::Url& page, const url::Url* c
     // The origin's own scheme and host: a blob: page's are those of the page that made it.
     const auto inner = url::parse(origin);
     const url::Url& named = inner ? *inner : *site;
-    std::string text = links::is_encrypted_web_scheme(named.scheme()) ? "" : "Not secure \u2014 ";
-    text += cut_in_the_middle(named.host_and_port(), kLongestShownHost);
-    return text;
+    const std::string host = cut_in_the_middle(named.host_and_port(), kLongestShownHost);
+    if (links::is_encrypted_web_scheme(named.scheme())) {
+        return host;
+    }
+    // TRANSLATORS: the bar above a page of another site that came over plain http; {host} is
+    // its host, such as "example.com".
+    return text::fill(_("Not secure \u2014 {host}"), {{"host", host}});
 }
 
 }  // namespace keluna::shell::features

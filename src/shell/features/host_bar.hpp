@@ -18,8 +18,8 @@ inline constexpr std::size_t kLongestShownHost = 60;
 
 // The bar's text for the top-level page `page`, or none when the page is the portal's. Pages
 // without a site of their own (about:, data:, or a blob: that names none) take the site of the
-// page that made them: `creator`, the page shown before, when known. "Not secure — " leads for
-// http pages.
+// page that made them: `creator`, the page shown before, when known. An http page's host is
+// said to be "Not secure — host", in the person's language.
 [[nodiscard]] std::optional<std::string> host_bar_text(const url::Url& page,
                                                        const url::Url* creator,
                                                        std::string_view portal_origin);

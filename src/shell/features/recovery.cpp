@@ -2,58 +2,63 @@
 
 #include <algorithm>
 
+#include "shell/text/i18n.hpp"
 #include "shell/text/message_text.hpp"
 
 namespace keluna::shell::features {
 namespace {
 
+// The page's words are marked for the catalogues here and looked up when the page is made; the
+// line on standard error stays English.
 struct FailureWords {
-    std::string_view summary;  // what went wrong, for the page
-    std::string_view hint;     // what the person can do
-    std::string_view name;     // a few words for the line on standard error
+    const char* summary;    // what went wrong, for the page
+    const char* hint;       // what the person can do
+    std::string_view name;  // a few words for the line on standard error
 };
 
 FailureWords words(LoadFailure failure) {
     switch (failure) {
         case LoadFailure::no_network:
-            return {"This computer is not connected to a network.",
-                    "Check the network connection. The page loads again by itself when the "
-                    "network is back.",
+            return {N_("This computer is not connected to a network."),
+                    N_("Check the network connection. The page loads again by itself when the "
+                       "network is back."),
                     "no network"};
         case LoadFailure::host_not_found:
-            return {"The server could not be found.",
-                    "Check the network connection. The page is tried again by itself.",
+            return {N_("The server could not be found."),
+                    N_("Check the network connection. The page is tried again by itself."),
                     "host not found"};
         case LoadFailure::connection_refused:
-            return {"The server refused the connection.",
-                    "It may be restarting or down for maintenance. The page is tried again by "
-                    "itself.",
+            return {N_("The server refused the connection."),
+                    N_("It may be restarting or down for maintenance. The page is tried again by "
+                       "itself."),
                     "connection refused"};
         case LoadFailure::timed_out:
-            return {"The server did not answer in time.",
-                    "It may be busy, or the network may be slow. The page is tried again by "
-                    "itself.",
+            return {N_("The server did not answer in time."),
+                    N_("It may be busy, or the network may be slow. The page is tried again by "
+                       "itself."),
                     "timed out"};
         case LoadFailure::connection_closed:
-            return {"The connection to the server was closed unexpectedly.",
-                    "The page is tried again by itself.", "connection closed"};
+            return {N_("The connection to the server was closed unexpectedly."),
+                    N_("The page is tried again by itself."), "connection closed"};
         case LoadFailure::untrusted_certificate:
-            return {"The server's certificate is not trusted, so the page was not loaded.",
-                    "Someone may be trying to intercept the connection, or the server is set up "
-                    "wrongly. Check the network you are on.",
+            return {N_("The server's certificate is not trusted, so the page was not loaded."),
+                    N_("Someone may be trying to intercept the connection, or the server is set "
+                       "up wrongly. Check the network you are on."),
                     "untrusted certificate"};
         case LoadFailure::engine_ended:
-            return {"The page stopped working twice in a row.",
-                    "Choose Try again to load it once more.", "the web process ended again"};
+            return {N_("The page stopped working twice in a row."),
+                    // TRANSLATORS: "Try again" is the page's button, as it is translated there.
+                    N_("Choose Try again to load it once more."), "the web process ended again"};
         case LoadFailure::unsupported_scheme:
-            return {"This kind of address cannot be opened in the window.",
-                    "The page that led here asked for an address that only another program "
-                    "could open. Go back to the page you came from.",
+            return {N_("This kind of address cannot be opened in the window."),
+                    N_("The page that led here asked for an address that only another program "
+                       "could open. Go back to the page you came from."),
                     "unsupported address"};
         case LoadFailure::other:
             break;
     }
-    return {"The page could not be loaded.", "The page is tried again by itself.", "load failed"};
+    return {N_("The page could not be loaded."), N_("The page is tried again by itself."),
+            "load failed"};
 }
 
 constexpr unsigned kFirstDelaySeconds = 2;
@@ -74,7 +79,7 @@ bool retries_by_itself(LoadFailure failure) {
 }
 
 std::string_view failure_summary(LoadFailure failure) {
-    return words(failure).summary;
+    return _(words(failure).summary);
 }
 
 std::string escape_html(std::string_view text) {
@@ -110,7 +115,11 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
     const std::string product = escape_html(product_name);
     std::string html;
     html.reserve(2048);
-    html += "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">";
+    html += "<!doctype html><html lang=\"";
+    // TRANSLATORS: the language of this catalogue's texts as web pages name it ("de", "fr",
+    // "pt-BR"): the error page tells the browser engine (hyphenation, a screen reader's voice).
+    html += escape_html(C_("language tag", "en"));
+    html += "\"><head><meta charset=\"utf-8\">";
     html += "<meta name=\"color-scheme\" content=\"light dark\"><title>";
     html += product;
     html +=
@@ -126,19 +135,27 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
         "</style></head><body><main><h1>";
     html += product;
     html += "</h1><h2>";
-    html += escape_html(text.summary);
+    html += escape_html(_(text.summary));
     html += "</h2><p>";
-    html += escape_html(text.hint);
-    html += "</p><dl><dt>Server</dt><dd>";
+    html += escape_html(_(text.hint));
+    html += "</p><dl><dt>";
+    // TRANSLATORS: beside the host name of the server that could not be reached.
+    html += escape_html(_("Server"));
+    html += "</dt><dd>";
     html += escape_html(address.hostname());
-    html += "</dd><dt>Address</dt><dd>";
+    html += "</dd><dt>";
+    // TRANSLATORS: beside the web address that could not be loaded.
+    html += escape_html(_("Address"));
+    html += "</dt><dd>";
     html += escape_html(text::url_for_message(address));
     // Try again loads the whole address that failed, query and fragment included (a sign-in
     // callback needs them); it is held in the button, never shown. Replacing keeps the error
     // page out of the history.
     html += "</dd></dl><button id=\"try-again\" autofocus value=\"";
     html += escape_html(address.href());
-    html += "\" onclick=\"location.replace(this.value)\">Try again</button></main></body></html>";
+    html += "\" onclick=\"location.replace(this.value)\">";
+    html += escape_html(_("Try again"));
+    html += "</button></main></body></html>";
     return html;
 }
 

@@ -34,16 +34,18 @@ std::chrono::seconds retry_delay(unsigned attempt);
 // cannot open stays so.
 bool retries_by_itself(LoadFailure failure);
 
-// The plain words for a failure: what went wrong, then what the person can do.
+// The plain words for a failure, in the person's language: what went wrong (as the error page's
+// heading says it).
 std::string_view failure_summary(LoadFailure failure);
 
 // Text made safe to place in HTML content or a quoted attribute.
 std::string escape_html(std::string_view text);
 
-// The error page: self-contained HTML (no remote resource) with the product name, the words
-// for the failure, the host, the address as messages name it (text::url_for_message: user
-// info, query and fragment may hold passwords, tokens or sign-in codes) and a "Try again"
-// button that loads the whole failed address again (held in the button, not shown).
+// The error page: self-contained HTML (no remote resource) in the person's language (its
+// texts, and the language it names) with the product name, the words for the failure, the
+// host, the address as messages name it (text::url_for_message: user info, query and fragment
+// may hold passwords, tokens or sign-in codes) and a "Try again" button that loads the whole
+// failed address again (held in the button, not shown).
 std::string error_page_html(std::string_view product_name, LoadFailure failure,
                             const url::Url& address);
 

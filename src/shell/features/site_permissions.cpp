@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/bridge/arguments.hpp"
+#include "shell/text/i18n.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/script_call.hpp"
 #include "url/url.hpp"
@@ -46,15 +47,36 @@ constexpr std::string_view kFormatLine = "keluna-site-permissions 1";
 struct RememberedKindInfo {
     RememberedKind kind;
     std::string_view name;
-    std::string_view label;
     std::string_view query_name;  // the name pages query it by
+    // What the list of decisions says, whole sentences for each kind, so that a translation can
+    // make its words agree with the kind: the decision each way, and its "Reset" button as a
+    // screen reader names it ({origin} is the site's).
+    std::array<const char*, 2> decided;  // allowed, blocked
+    const char* reset;
 };
 
 constexpr std::array<RememberedKindInfo, 4> kRemembered = {{
-    {RememberedKind::notifications, "notifications", "Notifications", "notifications"},
-    {RememberedKind::camera, "camera", "Camera", "camera"},
-    {RememberedKind::microphone, "microphone", "Microphone", "microphone"},
-    {RememberedKind::location, "location", "Location", "geolocation"},
+    {RememberedKind::notifications,
+     "notifications",
+     "notifications",
+     {N_("Notifications: Allowed"), N_("Notifications: Blocked")},
+     N_("Reset Notifications for {origin}")},
+    {RememberedKind::camera,
+     "camera",
+     "camera",
+     {N_("Camera: Allowed"), N_("Camera: Blocked")},
+     N_("Reset Camera for {origin}")},
+    {RememberedKind::microphone,
+     "microphone",
+     "microphone",
+     {N_("Microphone: Allowed"), N_("Microphone: Blocked")},
+     N_("Reset Microphone for {origin}")},
+    {RememberedKind::location,
+     "location",
+     "geolocation",
+     // TRANSLATORS: the location of the computer, which a page may ask for.
+     {N_("Location: Allowed"), N_("Location: Blocked")},
+     N_("Reset Location for {origin}")},
 }};
 
 std::optional<RememberedKind> remembered_kind_named(std::string_view name) {
@@ -304,12 +326,13 @@ std::string_view remembered_kind_name(RememberedKind kind) {
     return kRemembered[static_cast<std::size_t>(kind)].name;
 }
 
-std::string_view remembered_kind_label(RememberedKind kind) {
-    return kRemembered[static_cast<std::size_t>(kind)].label;
+std::string_view decision_text(RememberedKind kind, Decision decision) {
+    const auto& decided = kRemembered[static_cast<std::size_t>(kind)].decided;
+    return _(decision == Decision::allow ? decided[0] : decided[1]);
 }
 
-std::string_view decision_label(Decision decision) {
-    return decision == Decision::allow ? "Allowed" : "Blocked";
+std::string reset_text(RememberedKind kind, std::string_view origin) {
+    return text::fill(_(kRemembered[static_cast<std::size_t>(kind)].reset), {{"origin", origin}});
 }
 
 SitePermissionsReading read_site_permissions(std::string_view text) {
@@ -391,28 +414,32 @@ PermissionAnswer answer_request(const PermissionRequest& request,
 }
 
 std::optional<PermissionPrompt> prompt_for(PermissionKind kind, std::string_view product_name) {
-    std::string_view wants;
+    const char* question = nullptr;
     switch (kind) {
         case PermissionKind::notifications:
-            wants = "show notifications";
+            // TRANSLATORS: the question of the bar above the page, as the next four are;
+            // {product} is the application's name, "KELUNA". The bar's buttons answer it:
+            // "Block" and "Allow".
+            question = _("{product} wants to show notifications");
             break;
         case PermissionKind::camera:
-            wants = "use your camera";
+            question = _("{product} wants to use your camera");
             break;
         case PermissionKind::microphone:
-            wants = "use your microphone";
+            question = _("{product} wants to use your microphone");
             break;
         case PermissionKind::camera_and_microphone:
-            wants = "use your camera and microphone";
+            question = _("{product} wants to use your camera and microphone");
             break;
         case PermissionKind::location:
-            wants = "know your location";
+            question = _("{product} wants to know your location");
             break;
         default:
             return std::nullopt;
     }
-    return PermissionPrompt{std::string(product_name) + " wants to " + std::string(wants), "Block",
-                            "Allow"};
+    // TRANSLATORS: the buttons that answer the bar's question ("KELUNA wants to …").
+    return PermissionPrompt{text::fill(question, {{"product", product_name}}), _("Block"),
+                            _("Allow")};
 }
 
 PromptResult record_prompt_outcome(SitePermissions& permissions, const PermissionRequest& request,

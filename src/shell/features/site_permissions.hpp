@@ -106,10 +106,11 @@ private:
 
 // The name of a remembered kind in the file and in the list of decisions.
 [[nodiscard]] std::string_view remembered_kind_name(RememberedKind kind);
-// What the list of decisions shows: "Notifications", "Camera", "Microphone", "Location".
-[[nodiscard]] std::string_view remembered_kind_label(RememberedKind kind);
-// "Allowed" or "Blocked".
-[[nodiscard]] std::string_view decision_label(Decision decision);
+// What the list of decisions says of one, in the person's language: "Camera: Allowed".
+[[nodiscard]] std::string_view decision_text(RememberedKind kind, Decision decision);
+// What a screen reader calls its "Reset" button, in the person's language: "Reset Camera for
+// https://portal.example".
+[[nodiscard]] std::string reset_text(RememberedKind kind, std::string_view origin);
 
 // The state file's text:
 //
@@ -188,7 +189,7 @@ enum class PermissionAnswer {
                                               const SitePermissions& permissions,
                                               std::string_view portal_origin);
 
-// The words of the prompt bar.
+// The words of the prompt bar, in the person's language.
 struct PermissionPrompt {
     std::string message;  // "KELUNA wants to show notifications"
     std::string_view block_label;

@@ -8,6 +8,7 @@
 
 #include "shell/bridge/arguments.hpp"
 #include "shell/bridge/images.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::bridge::menus {
 namespace {
@@ -68,11 +69,11 @@ Status only_keys_of(const Json& object, std::string_view kind) {
     return {};
 }
 
-// One of the shell's own items: its text and keys are the shell's.
+// One of the shell's own items: its text (in the person's language) and keys are the shell's.
 Item standard_entry(const StandardItem& standard, std::string_view product) {
     Item item;
     item.kind = ItemKind::standard;
-    item.text = with_product_name(standard.text, product);
+    item.text = with_product_name(_(standard.text), product);
     item.role = standard.role;
     if (auto key = parse_accelerator(standard.keys[0]); key) {
         item.accelerator = key.value();
@@ -233,7 +234,7 @@ MenuDescription default_menu(std::string_view product) {
     for (const std::string_view title : standard_menu_titles()) {
         ItemDescription menu;
         menu.item.kind = ItemKind::submenu;
-        menu.item.text = title.empty() ? std::string(product) : std::string(title);
+        menu.item.text = title.empty() ? std::string(product) : std::string(_(title));
         menu.new_submenu = MenuDescription{};
         const StandardItem* previous = nullptr;
         for (const StandardItem& standard : standard_items()) {

@@ -3,14 +3,18 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <linux/limits.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "shell/gtk/app/module.hpp"
 #include "shell/gtk/startup/startup_trace.hpp"
 #include "shell/links/command_line.hpp"
 #include "shell/links/delivery_bounds.hpp"
 #include "shell/system/read_file.hpp"
+#include "shell/text/i18n.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -129,6 +133,23 @@ HandOver hand_over(const std::string& identifier, const std::vector<std::string>
                                                                     : HandOver::none;
 }
 
+// The folder of the catalogues of the shell's texts that go with `module`, as the loader found
+// it through the executable's run path: the build's own beside the build tree's module, so that
+// a shell run from the build shows them; otherwise the installation's, at the place the
+// installation gives them relative to the module, so that an installation under any prefix
+// finds its own. Empty when the loader cannot say where the module is (the texts stay English).
+std::string locale_folder(void* module) {
+    char folder[PATH_MAX] = {};
+    if (dlinfo(module, RTLD_DI_ORIGIN, folder) != 0) {
+        return {};
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(folder, KELUNA_BUILD_MODULE_FOLDER, error)) {
+        return KELUNA_BUILD_LOCALE_FOLDER;
+    }
+    return std::string(folder) + "/" + KELUNA_LOCALE_FOLDER_FROM_MODULE;
+}
+
 // A start that ends without becoming the application: it writes its text, if any, to `stream`
 // and ends with `status`.
 class Answered final : public Application {
@@ -197,6 +218,10 @@ Result<std::unique_ptr<Application>> build_application(Builder::Parts parts, Con
     auto entry = reinterpret_cast<gtk::ModuleEntry>(dlsym(module, gtk::kModuleEntry));
     if (entry == nullptr) {
         return Error{std::string("the GTK backend has no entry point ") + gtk::kModuleEntry};
+    }
+    // Only where the catalogues are is noted here: the first text looked up reads its own.
+    if (const std::string folder = gtk::locale_folder(module); !folder.empty()) {
+        bind_text_domain(folder);
     }
     gtk::startup_step("module loaded");
     Result<std::unique_ptr<Application>> result = Error{"the GTK backend built nothing"};

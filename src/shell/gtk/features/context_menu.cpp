@@ -5,6 +5,7 @@
 
 #include "shell/features/context_menu.hpp"
 #include "shell/gtk/glib/guard.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -18,39 +19,39 @@ enum class Subject { none, link, image, media };
 struct StockItem {
     ContextAction action;
     Subject subject;
-    const char* label;  // the label of the item that replaces the engine's
+    const char* label;  // the label of the item that replaces the engine's, marked (N_)
 };
 
 StockItem stock_item(WebKitContextMenuAction action) {
     switch (action) {
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
-            return {ContextAction::open_link, Subject::link, "_Open Link"};
+            return {ContextAction::open_link, Subject::link, N_("_Open Link")};
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
             return {ContextAction::open_link_in_new_window, Subject::link,
-                    "Open Link in New _Window"};
+                    N_("Open Link in New _Window")};
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
-            return {ContextAction::download_link, Subject::link, "_Download Linked File"};
+            return {ContextAction::download_link, Subject::link, N_("_Download Linked File")};
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
             return {ContextAction::copy_link_address, Subject::link, nullptr};
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
             return {ContextAction::open_image_in_new_window, Subject::image,
-                    "Open _Image in New Window"};
+                    N_("Open _Image in New Window")};
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
-            return {ContextAction::save_image, Subject::image, "Sa_ve Image"};
+            return {ContextAction::save_image, Subject::image, N_("Sa_ve Image")};
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
             return {ContextAction::copy_image, Subject::image, nullptr};
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
             return {ContextAction::copy_image_address, Subject::image, nullptr};
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
             return {ContextAction::open_media_in_new_window, Subject::media,
-                    "Open _Video in New Window"};
+                    N_("Open _Video in New Window")};
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
             return {ContextAction::open_media_in_new_window, Subject::media,
-                    "Open _Audio in New Window"};
+                    N_("Open _Audio in New Window")};
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-            return {ContextAction::save_media, Subject::media, "_Download Video"};
+            return {ContextAction::save_media, Subject::media, N_("_Download Video")};
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-            return {ContextAction::save_media, Subject::media, "_Download Audio"};
+            return {ContextAction::save_media, Subject::media, N_("_Download Audio")};
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
             return {ContextAction::copy_media_address, Subject::media, nullptr};
@@ -161,7 +162,7 @@ bool PageContextMenu::rewrite(WebKitContextMenu* menu, WebKitHitTestResult* hit)
             const std::string href(address->href());
             webkit_context_menu_insert(
                 menu,
-                webkit_context_menu_item_new_from_gaction(G_ACTION(action), stock.label,
+                webkit_context_menu_item_new_from_gaction(G_ACTION(action), _(stock.label),
                                                           g_variant_new_string(href.c_str())),
                 static_cast<gint>(position));
             ++position;

@@ -12,6 +12,7 @@
 #include "shell/gtk/close_button.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -115,8 +116,8 @@ GtkWidget* DownloadNotices::entry() {
     gtk_label_set_xalign(latest_, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(latest_), TRUE);
     count_ = GTK_MENU_BUTTON(gtk_menu_button_new());
-    gtk_widget_set_tooltip_text(GTK_WIDGET(count_), "This session's downloads");
-    GtkWidget* close = close_button("Close");
+    gtk_widget_set_tooltip_text(GTK_WIDGET(count_), _("This session's downloads"));
+    GtkWidget* close = close_button(_("Close"));
     gtk_box_append(GTK_BOX(top), GTK_WIDGET(latest_));
     gtk_box_append(GTK_BOX(top), GTK_WIDGET(count_));
     gtk_box_append(GTK_BOX(top), close);
@@ -199,8 +200,8 @@ void DownloadNotices::update_row(RowId id) {
     if (entry->state == features::DownloadState::saved && !widgets.has_buttons) {
         widgets.has_buttons = true;
         GtkWidget* box = gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(widgets.row));
-        GtkWidget* open = gtk_button_new_with_label("Open");
-        GtkWidget* show = gtk_button_new_with_label("Show in folder");
+        GtkWidget* open = gtk_button_new_with_label(_("Open"));
+        GtkWidget* show = gtk_button_new_with_label(_("Show in folder"));
         widgets.connections.connect(open, "clicked", G_CALLBACK(&Row::on_open), &widgets);
         widgets.connections.connect(show, "clicked", G_CALLBACK(&Row::on_show_in_folder), &widgets);
         gtk_box_append(GTK_BOX(box), open);

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -13,9 +14,16 @@ namespace {
 constexpr guint kMostMatches = 1000;
 constexpr guint kOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
-GtkWidget* icon_button(const char* icon, const char* tooltip) {
+// A button's tooltip: what it does, then its key as the toolkit names keys in the person's
+// language ("Shift+Return", "Umschalt+Eingabe"). `text` holds "{key}".
+std::string with_key(const char* text, guint key, GdkModifierType modifiers) {
+    g_autofree char* label = gtk_accelerator_get_label(key, modifiers);
+    return text::fill(text, {{"key", label}});
+}
+
+GtkWidget* icon_button(const char* icon, const std::string& tooltip) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon);
-    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_widget_set_tooltip_text(button, tooltip.c_str());
     gtk_button_set_has_frame(GTK_BUTTON(button), FALSE);
     gtk_widget_set_focus_on_click(button, FALSE);
     return button;
@@ -43,9 +51,14 @@ FindBar::FindBar(WindowParts& parts)
     gtk_widget_add_css_class(count, "dim-label");
     gtk_widget_set_hexpand(count, TRUE);
     gtk_label_set_xalign(count_, 0);
-    GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+Enter)");
-    GtkWidget* next = icon_button("go-down-symbolic", "Next match (Enter)");
-    GtkWidget* close = icon_button("window-close-symbolic", "Close (Escape)");
+    // TRANSLATORS: the Find bar's buttons; {key} is the key that does the same, as the
+    // desktop names it ("Shift+Return").
+    GtkWidget* previous = icon_button(
+        "go-up-symbolic", with_key(_("Previous match ({key})"), GDK_KEY_Return, GDK_SHIFT_MASK));
+    GtkWidget* next = icon_button(
+        "go-down-symbolic", with_key(_("Next match ({key})"), GDK_KEY_Return, GdkModifierType{}));
+    GtkWidget* close = icon_button("window-close-symbolic",
+                                   with_key(_("Close ({key})"), GDK_KEY_Escape, GdkModifierType{}));
     gtk_box_append(GTK_BOX(bar_), entry);
     gtk_box_append(GTK_BOX(bar_), previous);
     gtk_box_append(GTK_BOX(bar_), next);
@@ -117,11 +130,14 @@ void FindBar::step(bool forward) {
 void FindBar::show_count(guint matches) {
     std::string text;
     if (matches == 0) {
-        text = "No matches";
+        text = _("No matches");
     } else if (matches > kMostMatches) {
-        text = "More than " + std::to_string(kMostMatches) + " matches";
+        text = text::fill(
+            ngettext("More than {count} match", "More than {count} matches", kMostMatches),
+            {{"count", std::to_string(kMostMatches)}});
     } else {
-        text = std::to_string(matches) + (matches == 1 ? " match" : " matches");
+        text = text::fill(ngettext("{count} match", "{count} matches", matches),
+                          {{"count", std::to_string(matches)}});
     }
     gtk_label_set_text(count_, text.c_str());
 }

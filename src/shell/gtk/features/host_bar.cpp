@@ -3,6 +3,7 @@
 #include "shell/features/host_bar.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/links/schemes.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -21,8 +22,11 @@ OtherHostBar::OtherHostBar(WindowParts& parts, PageLoads& loads)
     gtk_label_set_ellipsize(GTK_LABEL(host_), PANGO_ELLIPSIZE_NONE);
     gtk_label_set_xalign(GTK_LABEL(host_), 0);
     gtk_widget_set_hexpand(host_, TRUE);
-    GtkWidget* open = gtk_button_new_with_label("Open in Browser");
-    const std::string home_label = "Back to " + parts.settings.product_name;
+    GtkWidget* open = gtk_button_new_with_label(_("Open in Browser"));
+    // TRANSLATORS: the button that loads the portal again; {product} is the application's
+    // name, "KELUNA".
+    const std::string home_label =
+        text::fill(_("Back to {product}"), {{"product", parts.settings.product_name}});
     GtkWidget* back = gtk_button_new_with_label(home_label.c_str());
     gtk_box_append(GTK_BOX(box_), host_);
     gtk_box_append(GTK_BOX(box_), open);

@@ -9,6 +9,7 @@
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 #include "shell/text/message_text.hpp"
 #include "shell/text/output.hpp"
 
@@ -188,7 +189,8 @@ void Notifications::notify(std::uint64_t page_id, std::uint32_t replaces_id) {
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // A click on the notification itself.
     g_variant_builder_add(&actions, "s", "default");
-    g_variant_builder_add(&actions, "s", "Open");
+    // TRANSLATORS: what a click on the notification does, where the desktop shows it.
+    g_variant_builder_add(&actions, "s", _("Open"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",

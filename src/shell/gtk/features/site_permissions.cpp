@@ -7,6 +7,7 @@
 #include "shell/gtk/permissions/page_origins.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk {
@@ -85,7 +86,8 @@ PermissionPrompts::PermissionPrompts(WindowParts& parts, SitePermissionStore& st
     gtk_label_set_ellipsize(message_, PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(message_, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(message_), TRUE);
-    GtkWidget* not_now = close_button("Not now");
+    // TRANSLATORS: the bar's × as a screen reader names it: closing the bar answers nothing.
+    GtkWidget* not_now = close_button(_("Not now"));
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(message_));
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(block_));
     gtk_box_append(GTK_BOX(bar_), GTK_WIDGET(allow_));

@@ -9,6 +9,7 @@
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 namespace {
@@ -40,8 +41,8 @@ struct ShellItem {
 };
 
 constexpr ShellItem kShellItems[] = {
-    {"", 1, "Site Permissions\u2026", "app.site-permissions", {nullptr}},  // after About
-    {"View", -1, "Show Downloads", "win.show-downloads", {"<Primary><Shift>y", nullptr}},
+    {"", 1, N_("Site Permissions\u2026"), "app.site-permissions", {nullptr}},  // after About
+    {"View", -1, N_("Show Downloads"), "win.show-downloads", {"<Primary><Shift>y", nullptr}},
 };
 
 // GTK's accelerators of every key of the item, in its table's order.
@@ -61,7 +62,7 @@ std::vector<std::string> accelerators_of(const StandardItem& item) {
 }
 
 GObjectPtr<GMenuItem> menu_item(const StandardItem& item, const std::string& product) {
-    const std::string label = label_text(bridge::menus::with_product_name(item.text, product));
+    const std::string label = label_text(bridge::menus::with_product_name(_(item.text), product));
     GObjectPtr<GMenuItem> entry =
         adopt_object(g_menu_item_new(label.c_str(), standard_action(item.role)));
     if (page_hears_keys_first(item.role)) {
@@ -91,7 +92,7 @@ GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& produ
                 close_section();
                 section = adopt_object(g_menu_new());
                 GObjectPtr<GMenuItem> entry =
-                    adopt_object(g_menu_item_new(label_text(item.label).c_str(), item.action));
+                    adopt_object(g_menu_item_new(label_text(_(item.label)).c_str(), item.action));
                 if (item.keys[0] != nullptr) {
                     g_menu_item_set_attribute(entry.get(), "accel", "s", item.keys[0]);
                 }
@@ -193,7 +194,7 @@ GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAddi
                                                  : nullptr;
         GObjectPtr<GMenu> menu = standard_menu(title, product, addition);
         // The application menu is titled with the product's name.
-        const std::string label = label_text(title.empty() ? std::string_view(product) : title);
+        const std::string label = label_text(title.empty() ? std::string_view(product) : _(title));
         g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
     }
     return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
@@ -241,16 +242,19 @@ void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
         const PackageInfo& package = commands->package_;
         GtkWindow* parent = gtk_application_get_active_window(commands->application_);
         const std::string version = package.version.to_string();
-        const std::string title = "About " + package.name;
+        const std::string title = bridge::menus::with_product_name(
+            _(bridge::menus::standard_item(StandardRole::about).text), package.name);
         // The logo is the application's icon, found in the icon theme by the application id.
         // The website link reads as the portal's address. A custom licence text makes the
-        // dialog offer it on a page of its own.
-        gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
-                              "version", version.c_str(), "comments", package.description.c_str(),
-                              "logo-icon-name", commands->icon_name_.c_str(), "website",
-                              package.website.c_str(), "website-label", package.website.c_str(),
-                              "copyright", package.copyright.c_str(), "license",
-                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
+        // dialog offer it on a page of its own. The title comes last: the name and the version
+        // give the dialog a title of the toolkit's own, and it is called what its menu item
+        // says.
+        gtk_show_about_dialog(
+            parent, "program-name", package.name.c_str(), "version", version.c_str(), "comments",
+            _(package.description.c_str()), "logo-icon-name", commands->icon_name_.c_str(),
+            "website", package.website.c_str(), "website-label", package.website.c_str(),
+            "copyright", package.copyright.c_str(), "license", _(package.license.c_str()),
+            "license-type", GTK_LICENSE_CUSTOM, "title", title.c_str(), nullptr);
     });
 }
 

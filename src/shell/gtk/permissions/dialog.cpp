@@ -4,6 +4,7 @@
 
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/permissions/store.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -42,7 +43,7 @@ void SitePermissionsDialog::open() {
     }
     window_ = ref_object(GTK_WINDOW(gtk_window_new()));
     GtkWindow* window = window_.get();
-    gtk_window_set_title(window, "Site Permissions");
+    gtk_window_set_title(window, _("Site Permissions"));
     gtk_window_set_default_size(window, 520, 320);
     gtk_window_set_modal(window, TRUE);
     gtk_window_set_destroy_with_parent(window, TRUE);
@@ -55,8 +56,8 @@ void SitePermissionsDialog::open() {
     gtk_widget_set_margin_start(content, 18);
     gtk_widget_set_margin_end(content, 18);
     GtkWidget* about = gtk_label_new(
-        "What the portal asked for and what you answered. After a reset, the portal asks "
-        "again the next time it needs it.");
+        _("What the portal asked for and what you answered. After a reset, the portal asks "
+          "again the next time it needs it."));
     gtk_label_set_wrap(GTK_LABEL(about), TRUE);
     gtk_label_set_xalign(GTK_LABEL(about), 0);
     list_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6));
@@ -89,16 +90,14 @@ void SitePermissionsDialog::fill() {
     }
     const auto entries = store_.permissions().entries();
     if (entries.empty()) {
-        GtkWidget* none = gtk_label_new("No answers are remembered.");
+        GtkWidget* none = gtk_label_new(_("No answers are remembered."));
         gtk_widget_add_css_class(none, "dim-label");
         gtk_label_set_xalign(GTK_LABEL(none), 0);
         gtk_box_append(list_, none);
         return;
     }
     for (const features::SitePermissions::Entry& entry : entries) {
-        const std::string kind(features::remembered_kind_label(entry.kind));
-        const std::string text =
-            kind + ": " + std::string(features::decision_label(entry.decision));
+        const std::string text(features::decision_text(entry.kind, entry.decision));
         GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
         GtkWidget* labels = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
         gtk_widget_set_hexpand(labels, TRUE);
@@ -110,10 +109,10 @@ void SitePermissionsDialog::fill() {
         gtk_widget_add_css_class(decision, "dim-label");
         gtk_box_append(GTK_BOX(labels), origin);
         gtk_box_append(GTK_BOX(labels), decision);
-        GtkWidget* reset = gtk_button_new_with_label("Reset");
+        GtkWidget* reset = gtk_button_new_with_label(_("Reset"));
         gtk_widget_set_valign(reset, GTK_ALIGN_CENTER);
         // Heard as what it resets: every row's button says "Reset".
-        const std::string name = "Reset " + kind + " for " + entry.origin;
+        const std::string name = features::reset_text(entry.kind, entry.origin);
         gtk_accessible_update_property(GTK_ACCESSIBLE(reset), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                        name.c_str(), -1);
         gtk_box_append(GTK_BOX(line), labels);
