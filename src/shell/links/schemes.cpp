@@ -46,10 +46,11 @@ constexpr std::array kSchemes = std::to_array<Scheme>({
     {"javascript", false, false, false, false, false, false, true},
 });
 
-const Scheme* find(std::string_view name) noexcept {
+// Whether `name` is a scheme of the table with `role`.
+bool has(std::string_view name, bool Scheme::*role) noexcept {
     const auto* found = std::find_if(kSchemes.begin(), kSchemes.end(),
                                      [name](const Scheme& scheme) { return scheme.name == name; });
-    return found == kSchemes.end() ? nullptr : found;
+    return found != kSchemes.end() && (*found).*role;
 }
 
 std::vector<std::string> protocols(bool Scheme::*role) {
@@ -65,33 +66,27 @@ std::vector<std::string> protocols(bool Scheme::*role) {
 }  // namespace
 
 bool leaves_window(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->leaves_window;
+    return has(scheme, &Scheme::leaves_window);
 }
 
 bool is_web_scheme(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->web;
+    return has(scheme, &Scheme::web);
 }
 
 bool is_encrypted_web_scheme(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->encrypted;
+    return has(scheme, &Scheme::encrypted);
 }
 
 bool is_made_by_page(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->made_by_page;
+    return has(scheme, &Scheme::made_by_page);
 }
 
 bool runs_script(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->script;
+    return has(scheme, &Scheme::script);
 }
 
 bool is_handed_to_system(std::string_view scheme) noexcept {
-    const Scheme* found = find(scheme);
-    return found != nullptr && found->handed_to_system;
+    return has(scheme, &Scheme::handed_to_system);
 }
 
 std::vector<std::string> bootstrap_click_protocols() {
