@@ -2,7 +2,7 @@
 // menus and its bounds, the menu bar and pop-ups as the presenter is asked to show them, and
 // the user's choices as the page's listeners hear them.
 #include "bridge_fixture.hpp"
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 #include "shell/bridge/shell_events.hpp"
 
 namespace keluna::shell::bridge {

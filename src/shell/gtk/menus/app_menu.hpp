@@ -1,12 +1,12 @@
 // The application menu: the menu bar's model, made from the shell's table of standard menus
-// (shell/bridge/standard_menu.hpp), the application's own actions (About, Quit) and the keys
+// (shell/bridge/menus/standard.hpp), the application's own actions (About, Quit) and the keys
 // of every item. The window's actions are the window's features'.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include "shell/app.hpp"
-#include "shell/bridge/standard_menu.hpp"
+#include "shell/bridge/menus/standard.hpp"
 #include "shell/gtk/glib/actions.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 
 namespace keluna::shell::bridge::menus {
 

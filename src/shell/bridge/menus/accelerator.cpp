@@ -1,4 +1,4 @@
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/bridge/standard_menu.hpp"
+#include "shell/bridge/menus/standard.hpp"
 
 #include <algorithm>
 
