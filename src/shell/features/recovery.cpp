@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/text/markup.hpp"
 #include "shell/text/message_text.hpp"
 
 namespace keluna::shell::features {
@@ -77,37 +78,10 @@ std::string_view failure_summary(LoadFailure failure) {
     return words(failure).summary;
 }
 
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string error_page_html(std::string_view product_name, LoadFailure failure,
                             const url::Url& address) {
     const FailureWords text = words(failure);
-    const std::string product = escape_html(product_name);
+    const std::string product = text::escape_html(product_name);
     std::string html;
     html.reserve(2048);
     html += "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">";
@@ -126,18 +100,18 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
         "</style></head><body><main><h1>";
     html += product;
     html += "</h1><h2>";
-    html += escape_html(text.summary);
+    html += text::escape_html(text.summary);
     html += "</h2><p>";
-    html += escape_html(text.hint);
+    html += text::escape_html(text.hint);
     html += "</p><dl><dt>Server</dt><dd>";
-    html += escape_html(address.hostname());
+    html += text::escape_html(address.hostname());
     html += "</dd><dt>Address</dt><dd>";
-    html += escape_html(text::url_for_message(address));
+    html += text::escape_html(text::url_for_message(address));
     // Try again loads the whole address that failed, query and fragment included (a sign-in
     // callback needs them); it is held in the button, never shown. Replacing keeps the error
     // page out of the history.
     html += "</dd></dl><button id=\"try-again\" autofocus value=\"";
-    html += escape_html(address.href());
+    html += text::escape_html(address.href());
     html += "\" onclick=\"location.replace(this.value)\">Try again</button></main></body></html>";
     return html;
 }

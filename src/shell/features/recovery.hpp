@@ -37,9 +37,6 @@ bool retries_by_itself(LoadFailure failure);
 // The plain words for a failure: what went wrong, then what the person can do.
 std::string_view failure_summary(LoadFailure failure);
 
-// Text made safe to place in HTML content or a quoted attribute.
-std::string escape_html(std::string_view text);
-
 // The error page: self-contained HTML (no remote resource) with the product name, the words
 // for the failure, the host, the address as messages name it (text::url_for_message: user
 // info, query and fragment may hold passwords, tokens or sign-in codes) and a "Try again"

@@ -9,37 +9,77 @@ using enum StandardRole;
 
 constexpr std::array<std::string_view, 6> kTitles{"", "File", "Edit", "View", "Window", "Help"};
 
-constexpr std::array<StandardItem, 19> kItems{{
+constexpr bool kPageFirst = true;
+
+constexpr std::array<StandardItem, 23> kItems{{
     {"", 0, about, "about", "About {}", {}},
-    {"", 1, quit, "quit", "Quit {}", {"Primary+Q"}},
+    {"", 1, site_permissions, "site_permissions", "Site Permissions\u2026", {}},
+    {"", 2, quit, "quit", "Quit {}", {"Primary+Q"}},
     {"File", 0, close_window, "close_window", "Close Window", {"Primary+W"}},
-    {"File", 1, print, "print", "Print…", {"Primary+P"}},
-    {"Edit", 0, undo, "undo", "Undo", {"Primary+Z"}},
-    {"Edit", 0, redo, "redo", "Redo", {"Primary+Shift+Z"}},
-    {"Edit", 1, cut, "cut", "Cut", {"Primary+X"}},
-    {"Edit", 1, copy, "copy", "Copy", {"Primary+C"}},
-    {"Edit", 1, paste, "paste", "Paste", {"Primary+V"}},
-    {"Edit", 1, select_all, "select_all", "Select All", {"Primary+A"}},
-    {"Edit", 2, find, "find", "Find…", {"Primary+F"}},
+    {"File", 1, print, "print", "Print\u2026", {"Primary+P"}},
+    {"Edit", 0, undo, "undo", "Undo", {"Primary+Z"}, kPageFirst},
+    {"Edit", 0, redo, "redo", "Redo", {"Primary+Shift+Z"}, kPageFirst},
+    {"Edit", 1, cut, "cut", "Cut", {"Primary+X"}, kPageFirst},
+    {"Edit", 1, copy, "copy", "Copy", {"Primary+C"}, kPageFirst},
+    {"Edit", 1, paste, "paste", "Paste", {"Primary+V"}, kPageFirst},
+    {"Edit", 1, select_all, "select_all", "Select All", {"Primary+A"}, kPageFirst},
+    {"Edit", 2, find, "find", "Find\u2026", {"Primary+F"}},
     {"View", 0, toggle_fullscreen, "toggle_fullscreen", "Toggle Full Screen", {"F11"}},
     {"View", 1, reload, "reload", "Reload", {"Primary+R", "F5"}},
     {"View", 2, zoom_in, "zoom_in", "Zoom In", {"Primary+Plus", "Primary+Equal"}},
     {"View", 2, zoom_out, "zoom_out", "Zoom Out", {"Primary+Minus"}},
     {"View", 2, actual_size, "actual_size", "Actual Size", {"Primary+0"}},
+    // The browsers' key for their downloads.
+    {"View", 3, show_downloads, "show_downloads", "Show Downloads", {"Primary+Shift+Y"}},
     {"Window", 0, minimise, "minimise", "Minimize", {"Primary+M"}},
     {"Window", 0, zoom_window, "zoom_window", "Zoom", {}},
     {"Window", 1, close_window, "close_window", "Close Window", {"Primary+W"}},
+    {"Help", 0, website, "website", "{} Website", {}},
+    {"Help", 1, about, "about", "About {}", {}},
 }};
 
-// Keys of the shell's that no menu item shows.
-struct UnlistedKey {
-    std::string_view key;
-    std::string_view what;
-};
-constexpr std::array<UnlistedKey, 2> kUnlistedKeys{{
-    {"Alt+Left", "Back"},
-    {"Alt+Right", "Forward"},
+// Everything else that answers a key in the window. A page's item that took one of them would
+// win over it (its keys are bound before the window's own handlers see them), even in the
+// shell's own text fields.
+constexpr std::array<ShellKey, 29> kOtherKeys{{
+    {"Alt+Left", "Back", ShellCommand::back},
+    {"Alt+Right", "Forward", ShellCommand::forward},
+    // The toolkit's: the menu bar, the context menu, moving between the page and the bars.
+    {"F10", "the menu bar", std::nullopt},
+    {"Shift+F10", "the context menu", std::nullopt},
+    {"F6", "moving between the page and the bars", std::nullopt},
+    {"Shift+F6", "moving between the page and the bars", std::nullopt},
+    // The web view's: caret browsing and the inspector.
+    {"F7", "caret browsing", std::nullopt},
+    {"F12", "the web inspector", std::nullopt},
+    // The desktop's: closing the window (and every key with Super, below).
+    {"Alt+F4", "Close Window", std::nullopt},
+    // The copy and paste keys of old, in text fields and the page.
+    {"Ctrl+Insert", "Copy", std::nullopt},
+    {"Shift+Insert", "Paste", std::nullopt},
+    {"Shift+Delete", "Cut", std::nullopt},
+    // The editing keys of the toolkit's text fields, such as the find bar's.
+    {"Ctrl+Backspace", "deleting a word in a text field", std::nullopt},
+    {"Ctrl+Delete", "deleting a word in a text field", std::nullopt},
+    {"Ctrl+Left", "moving by words in a text field", std::nullopt},
+    {"Ctrl+Right", "moving by words in a text field", std::nullopt},
+    {"Ctrl+Shift+Left", "selecting by words in a text field", std::nullopt},
+    {"Ctrl+Shift+Right", "selecting by words in a text field", std::nullopt},
+    {"Ctrl+Home", "moving to the start of a text field", std::nullopt},
+    {"Ctrl+End", "moving to the end of a text field", std::nullopt},
+    {"Ctrl+Shift+Home", "selecting to the start of a text field", std::nullopt},
+    {"Ctrl+Shift+End", "selecting to the end of a text field", std::nullopt},
+    {"Shift+Home", "selecting to the start of a text field", std::nullopt},
+    {"Shift+End", "selecting to the end of a text field", std::nullopt},
+    {"Ctrl+Slash", "selecting all of a text field", std::nullopt},
+    {"Ctrl+Shift+A", "selecting nothing in a text field", std::nullopt},
+    {"Ctrl+Backslash", "selecting nothing in a text field", std::nullopt},
+    {"Ctrl+Period", "the emoji chooser of a text field", std::nullopt},
+    {"Ctrl+Semicolon", "the emoji chooser of a text field", std::nullopt},
 }};
+
+// Every key with Super is the desktop's: its launcher, its workspaces, its window tiling.
+constexpr std::string_view kSuperKeys = "the desktop's keys";
 
 bool presses(std::string_view key_text, const Accelerator& accelerator) {
     if (key_text.empty()) {
@@ -57,6 +97,10 @@ std::span<const std::string_view> standard_menu_titles() noexcept {
 
 std::span<const StandardItem> standard_items() noexcept {
     return kItems;
+}
+
+std::span<const ShellKey> other_shell_keys() noexcept {
+    return kOtherKeys;
 }
 
 const StandardItem* find_standard_role(std::string_view name) noexcept {
@@ -98,10 +142,13 @@ std::string shell_key_owner(const Accelerator& accelerator, std::string_view pro
             return with_product_name(item.text, product);
         }
     }
-    for (const UnlistedKey& unlisted : kUnlistedKeys) {
-        if (presses(unlisted.key, accelerator)) {
-            return std::string(unlisted.what);
+    for (const ShellKey& key : kOtherKeys) {
+        if (presses(key.keys, accelerator)) {
+            return std::string(key.what);
         }
+    }
+    if ((accelerator.modifiers & kSuper) != 0) {
+        return std::string(kSuperKeys);
     }
     return {};
 }
