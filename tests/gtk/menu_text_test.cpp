@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
 
 namespace keluna::shell::gtk {

@@ -2,7 +2,9 @@
 // menus and its bounds, the menu bar and pop-ups as the presenter is asked to show them, and
 // the user's choices as the page's listeners hear them.
 #include "bridge_fixture.hpp"
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
+#include "shell/bridge/menus/bar.hpp"
+#include "shell/bridge/menus/standard.hpp"
 #include "shell/bridge/shell_events.hpp"
 
 namespace keluna::shell::bridge {
@@ -107,9 +109,10 @@ TEST_F(BridgeMenus, DescriptionsAreCheckedWhole) {
          R"(argument "action" must be text of at most 256 bytes)"},
         {{{"kind", "normal"}, {"text", "Open"}, {"icon", 999}}, "this page holds no image 999"},
         {{{"kind", "standard"}, {"role", "launch"}},
-         "\"launch\" is no role of the shell's (roles: about, quit, close_window, print, undo, "
-         "redo, cut, copy, paste, select_all, find, toggle_fullscreen, reload, zoom_in, "
-         "zoom_out, actual_size, minimise, zoom_window)"},
+         "\"launch\" is no role of the shell's (roles: about, site_permissions, quit, "
+         "close_window, print, undo, redo, cut, copy, paste, select_all, find, "
+         "toggle_fullscreen, reload, zoom_in, zoom_out, actual_size, show_downloads, minimise, "
+         "zoom_window, website)"},
         {{{"kind", "submenu"},
           {"text", "More"},
           {"items", Json::array()},
@@ -186,6 +189,79 @@ TEST_F(BridgeMenus, ShortcutsArePagesOwnKeys) {
     }
     value("menus.set_accelerator", {{"item", open["id"]}, {"accelerator", "Primary+Shift+R"}});
     value("menus.set_accelerator", {{"item", open["id"]}, {"accelerator", nullptr}});
+}
+
+// Every key that the shell, the toolkit or the desktop answers in the window is refused as a
+// page's shortcut, compared as the keyboard produces it, with the name of what it does.
+TEST_F(BridgeMenus, ThePagesShortcutsLeaveTheShellsKeysAlone) {
+    struct Case {
+        std::string_view keys;
+        std::string_view owner;  // empty: the page may have it
+    };
+    const Case cases[] = {
+        // Zoom In is Ctrl with the key that types "+": Shift+Equal on a US keyboard.
+        {"Primary+Shift+Equal", "Zoom In"},
+        {"Primary+Shift+Plus", "Zoom In"},
+        {"Ctrl+Plus", "Zoom In"},
+        {"Primary+Shift+Y", "Show Downloads"},
+        {"F10", "the menu bar"},
+        {"Shift+F10", "the context menu"},
+        {"F6", "moving between the page and the bars"},
+        {"Shift+F6", "moving between the page and the bars"},
+        {"F7", "caret browsing"},
+        {"F11", "Toggle Full Screen"},
+        {"F12", "the web inspector"},
+        {"Alt+F4", "Close Window"},
+        {"Primary+Insert", "Copy"},
+        {"Ctrl+Backspace", "deleting a word in a text field"},
+        {"Primary+Left", "moving by words in a text field"},
+        {"Ctrl+Shift+Right", "selecting by words in a text field"},
+        {"Ctrl+Shift+End", "selecting to the end of a text field"},
+        {"Ctrl+Period", "the emoji chooser of a text field"},
+        {"Super+B", "the desktop's keys"},
+        {"Alt+Super+1", "the desktop's keys"},
+        {"Alt+Left", "Back"},
+        // Keys that nothing of the shell's answers stay the page's.
+        {"Primary+Shift+Minus", ""},
+        {"Primary+Shift+R", ""},
+        {"Alt+Shift+Left", ""},
+        {"Ctrl+Alt+Left", ""},
+        {"Shift+F5", ""},
+        {"F6+F6", "-"},
+    };
+    const Json open = item("Open");
+    for (const Case& c : cases) {
+        const auto answer =
+            send(message("menus.set_accelerator", {{"item", open["id"]}, {"accelerator", c.keys}}));
+        if (c.owner == "-") {
+            EXPECT_FALSE(answer.ok()) << c.keys;
+        } else if (c.owner.empty()) {
+            EXPECT_TRUE(answer.ok()) << c.keys << ": " << (answer ? "" : answer.error().message);
+        } else {
+            EXPECT_EQ(refusal(answer), "request \"menus.set_accelerator\" failed: shortcut \"" +
+                                           std::string(c.keys) + "\" is the shell's own (" +
+                                           std::string(c.owner) + ")");
+        }
+    }
+    // Whatever the table lists, no page's item takes: refused as the shell's, or as no key a
+    // page may give (Shift+Insert lacks a command modifier).
+    std::vector<std::string_view> keys;
+    for (const menus::StandardItem& standard : menus::standard_items()) {
+        for (const std::string_view key : standard.keys) {
+            if (!key.empty()) {
+                keys.push_back(key);
+            }
+        }
+    }
+    for (const menus::ShellKey& key : menus::other_shell_keys()) {
+        keys.push_back(key.keys);
+    }
+    for (const std::string_view key : keys) {
+        EXPECT_FALSE(
+            send(message("menus.create", {{"kind", "normal"}, {"text", "x"}, {"accelerator", key}}))
+                .ok())
+            << key;
+    }
 }
 
 TEST_F(BridgeMenus, ItemsMoveBetweenMenusWithinTheirBounds) {
@@ -379,9 +455,23 @@ TEST_F(BridgeMenus, TheDefaultMenuIsTheShellsMenuBar) {
     }
     EXPECT_EQ(edit, (std::vector<std::string>{"undo", "redo", "-", "cut", "copy", "paste",
                                               "select_all", "-", "find"}));
-    EXPECT_EQ(bar["items"][0]["submenu"]["items"][2]["text"], "Quit KELUNA");
-    EXPECT_EQ(bar["items"][0]["submenu"]["items"][2]["accelerator"], "Primary+Q");
-    EXPECT_TRUE(bar["items"][5]["submenu"]["items"].empty());
+    // The person's own items are the shell's standard items in it, and Help holds some.
+    const auto roles = [&bar](int menu) {
+        std::vector<std::string> out;
+        for (const Json& entry : bar["items"][menu]["submenu"]["items"]) {
+            out.push_back(entry["kind"] == "separator" ? "-" : entry["role"].get<std::string>());
+        }
+        return out;
+    };
+    EXPECT_EQ(roles(0), (std::vector<std::string>{"about", "-", "site_permissions", "-", "quit"}));
+    EXPECT_EQ(roles(3).back(), "show_downloads");
+    EXPECT_EQ(roles(5), (std::vector<std::string>{"website", "-", "about"}));
+    const Json& application = bar["items"][0]["submenu"]["items"];
+    EXPECT_EQ(application[2]["text"], "Site Permissions…");
+    EXPECT_EQ(application[4]["text"], "Quit KELUNA");
+    EXPECT_EQ(application[4]["accelerator"], "Primary+Q");
+    EXPECT_EQ(bar["items"][3]["submenu"]["items"].back()["accelerator"], "Primary+Shift+Y");
+    EXPECT_EQ(bar["items"][5]["submenu"]["items"][0]["text"], "KELUNA Website");
     // The page adds a menu of its own beside the shell's.
     const Json bookings = value("menus.create", {{"kind", "submenu"}, {"text", "Bookings"}});
     value("menus.insert", {{"menu", bar["id"]}, {"item", bookings["id"]}, {"index", 5}});
@@ -423,6 +513,63 @@ TEST_F(BridgeMenus, TheMenuBarShowsThePagesMenusWhileTheyLast) {
     EXPECT_EQ(refusal("menus.set_as_window_menu", Json::object()),
               "request \"menus.set_as_window_menu\" failed: argument \"menu\" is missing (null "
               "ends it)");
+}
+
+// Whatever bar a page sets, the person's own items stay in reach: those the bar does not let
+// them reach are the shell's to add. The bar shows menus only, and none that opens on nothing.
+TEST_F(BridgeMenus, APagesBarLeavesThePersonsItemsInReach) {
+    using menus::StandardRole;
+    const auto standard = [](std::string_view role) {
+        return Json{{"kind", "standard"}, {"role", role}};
+    };
+    const auto submenu = [](std::string_view text, Json items, bool enabled = true) {
+        return Json{{"kind", "submenu"}, {"text", text}, {"items", items}, {"enabled", enabled}};
+    };
+    struct Case {
+        std::string_view what;
+        Json bar;
+        std::vector<StandardRole> unreachable;
+    };
+    const std::vector<StandardRole> all(menus::kKeptRoles.begin(), menus::kKeptRoles.end());
+    const Case cases[] = {
+        {"a bar of the page's own menus", {submenu("Bookings", {{{"text", "Upcoming"}}})}, all},
+        {"the kept items at the top, where the bar shows no item",
+         {standard("about"), standard("site_permissions"), standard("show_downloads"),
+          standard("quit")},
+         all},
+        {"one in a disabled menu",
+         {submenu("KELUNA", {standard("about"), standard("site_permissions"), standard("quit")}),
+          submenu("View", {standard("show_downloads")}, false)},
+         {StandardRole::show_downloads}},
+        {"all, one in a submenu",
+         {submenu("App", {standard("about"), standard("quit"),
+                          submenu("More", {standard("site_permissions")})}),
+          submenu("View", {standard("show_downloads")})},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const Json bar = menu(c.bar);
+        EXPECT_EQ(menus::unreachable_kept_items(resources_.menus().view(bar["id"])), c.unreachable)
+            << c.what;
+    }
+    // The shell's bar as a page's holds them all, until the page disables one.
+    const Json shells = value("menus.create_default");
+    EXPECT_TRUE(menus::unreachable_kept_items(resources_.menus().view(shells["id"])).empty());
+    value("menus.set_enabled",
+          {{"item", shells["items"][0]["submenu"]["items"][2]["id"]}, {"enabled", false}});
+    EXPECT_EQ(menus::unreachable_kept_items(resources_.menus().view(shells["id"])),
+              std::vector<StandardRole>{StandardRole::site_permissions});
+
+    const Json bar = menu({submenu("Bookings", {{{"text", "Upcoming"}}}),
+                           submenu("Empty", Json::array()),
+                           submenu("Lines", {{{"kind", "separator"}}}),
+                           submenu("Off", {{{"text", "Upcoming"}}}, false),
+                           {{"text", "Loose"}}});
+    std::vector<bool> menus_of_bar;
+    for (const MenuEntryView& entry : resources_.menus().view(bar["id"]).items) {
+        menus_of_bar.push_back(menus::is_bar_menu(entry));
+    }
+    EXPECT_EQ(menus_of_bar, (std::vector<bool>{true, false, false, false, false}));
 }
 
 TEST_F(BridgeMenus, ChoicesReachThePagesListeners) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/features/recovery.hpp"
+#include "shell/text/markup.hpp"
 #include "shell/text/message_text.hpp"
 #include "url/url.hpp"
 
@@ -93,12 +94,12 @@ TEST(ErrorPage, ShowsTheAddressWithoutCredentialsQueryOrFragment) {
         const std::string html =
             features::error_page_html("KELUNA", features::LoadFailure::timed_out, address);
         const std::string text = shown_text(html);
-        EXPECT_NE(text.find(features::escape_html(c.shown)), std::string::npos) << c.address;
+        EXPECT_NE(text.find(text::escape_html(c.shown)), std::string::npos) << c.address;
         for (const char* secret : {"secret", "token", "code=1", "<y>", "user:"}) {
             EXPECT_EQ(text.find(secret), std::string::npos) << c.address << " shows " << secret;
         }
         // Try again asks for the whole address again.
-        EXPECT_NE(html.find("value=\"" + features::escape_html(address.href()) + "\""),
+        EXPECT_NE(html.find("value=\"" + text::escape_html(address.href()) + "\""),
                   std::string::npos)
             << c.address;
         EXPECT_EQ(features::failure_message(features::LoadFailure::timed_out, address),
@@ -137,7 +138,7 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
     for (const auto& c : cases) {
         const std::string html = features::error_page_html("KELUNA", c.failure, address);
         EXPECT_NE(html.find(c.words), std::string::npos) << c.words;
-        EXPECT_NE(html.find(features::escape_html(features::failure_summary(c.failure))),
+        EXPECT_NE(html.find(text::escape_html(features::failure_summary(c.failure))),
                   std::string::npos);
         EXPECT_NE(html.find("<title>KELUNA</title>"), std::string::npos);
         EXPECT_NE(html.find(">portal.example<"), std::string::npos);
@@ -156,7 +157,7 @@ TEST(ErrorPage, IsSelfContainedAndSaysWhatWentWrong) {
 }
 
 TEST(ErrorPage, EscapesWhatItShows) {
-    EXPECT_EQ(features::escape_html(R"(<a href="x">'&'</a>)"),
+    EXPECT_EQ(text::escape_html(R"(<a href="x">'&'</a>)"),
               "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
     const std::string html = features::error_page_html("A<b>&\"C", features::LoadFailure::other,
                                                        parsed("https://h.example/<x>"));

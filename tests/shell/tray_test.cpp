@@ -146,6 +146,14 @@ TEST_F(BridgeTray, ChangesReachTheDesktopAtOnce) {
     value("tray.set_title", {{"tray", "bookings"}, {"title", nullptr}});
     EXPECT_EQ(published().title, "");
 
+    // The page's texts go to the desktop with their direction kept within them (the page reads
+    // them back as it gave them).
+    value("tray.set_title", {{"tray", "bookings"}, {"title", "Bookings \u202E3"}});
+    value("menus.set_text", {{"item", upcoming["id"]}, {"text", "\u202Bnew"}});
+    EXPECT_EQ(published().title, "\u2068Bookings \u202E3\u2069");
+    EXPECT_EQ(published().menu->items[0].text, "\u2068\u202Bnew\u2069");
+    EXPECT_EQ(value("tray.get", {{"tray", "bookings"}})["title"], "Bookings \u202E3");
+
     // The menu released, the icon has none; the icon removed, it leaves the desktop.
     value("resources.release", {{"id", menu["id"]}});
     EXPECT_EQ(published().menu, std::nullopt);

@@ -12,6 +12,7 @@
 #include "shell/bridge/arguments.hpp"
 #include "shell/bridge/menus/choice.hpp"
 #include "shell/bridge/shell_events.hpp"
+#include "shell/text/bidi.hpp"
 
 namespace keluna::shell::bridge {
 namespace {
@@ -104,9 +105,10 @@ struct PageResources::State {
     }
 
     TrayView tray_view(const tray::Icon& icon) const {
+        // The page's texts beside the panel's: their direction stays their own.
         return TrayView{icon.identifier,
-                        icon.title,
-                        icon.tooltip,
+                        text::isolated(icon.title),
+                        text::isolated(icon.tooltip),
                         icon.icon,
                         icon.template_icon,
                         icon.visible,

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/features/recovery.hpp"
 #include "shell/links/schemes.hpp"
 #include "shell/text/characters.hpp"
+#include "shell/text/markup.hpp"
 #include "url/url.hpp"
 
 namespace keluna::shell::features {
@@ -194,8 +194,8 @@ DesktopNotification desktop_notification(const PageNotification& page,
     if (body_markup) {
         // The specification of the service has titles as plain text, but services that read
         // markup in bodies (dunst, for one) read it in titles too.
-        out.summary = escape_html(out.summary);
-        out.body = escape_html(out.body);
+        out.summary = text::escape_html(out.summary);
+        out.body = text::escape_html(out.body);
     }
     if (!page.image_url.empty()) {
         out.image_url = notification_image_source(page.image_url, portal_origin);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/text/i18n.hpp"
+#include "shell/text/markup.hpp"
 #include "shell/text/message_text.hpp"
 
 namespace keluna::shell::features {
@@ -82,43 +83,16 @@ std::string_view failure_summary(LoadFailure failure) {
     return _(words(failure).summary);
 }
 
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string error_page_html(std::string_view product_name, LoadFailure failure,
                             const url::Url& address) {
     const FailureWords text = words(failure);
-    const std::string product = escape_html(product_name);
+    const std::string product = text::escape_html(product_name);
     std::string html;
     html.reserve(2048);
     html += "<!doctype html><html lang=\"";
     // TRANSLATORS: the language of this catalogue's texts as web pages name it ("de", "fr",
     // "pt-BR"): the error page tells the browser engine (hyphenation, a screen reader's voice).
-    html += escape_html(C_("language tag", "en"));
+    html += text::escape_html(C_("language tag", "en"));
     html += "\"><head><meta charset=\"utf-8\">";
     html += "<meta name=\"color-scheme\" content=\"light dark\"><title>";
     html += product;
@@ -135,26 +109,26 @@ std::string error_page_html(std::string_view product_name, LoadFailure failure,
         "</style></head><body><main><h1>";
     html += product;
     html += "</h1><h2>";
-    html += escape_html(_(text.summary));
+    html += text::escape_html(_(text.summary));
     html += "</h2><p>";
-    html += escape_html(_(text.hint));
+    html += text::escape_html(_(text.hint));
     html += "</p><dl><dt>";
     // TRANSLATORS: beside the host name of the server that could not be reached.
-    html += escape_html(_("Server"));
+    html += text::escape_html(_("Server"));
     html += "</dt><dd>";
-    html += escape_html(address.hostname());
+    html += text::escape_html(address.hostname());
     html += "</dd><dt>";
     // TRANSLATORS: beside the web address that could not be loaded.
-    html += escape_html(_("Address"));
+    html += text::escape_html(_("Address"));
     html += "</dt><dd>";
-    html += escape_html(text::url_for_message(address));
+    html += text::escape_html(text::url_for_message(address));
     // Try again loads the whole address that failed, query and fragment included (a sign-in
     // callback needs them); it is held in the button, never shown. Replacing keeps the error
     // page out of the history.
     html += "</dd></dl><button id=\"try-again\" autofocus value=\"";
-    html += escape_html(address.href());
+    html += text::escape_html(address.href());
     html += "\" onclick=\"location.replace(this.value)\">";
-    html += escape_html(_("Try again"));
+    html += text::escape_html(_("Try again"));
     html += "</button></main></body></html>";
     return html;
 }

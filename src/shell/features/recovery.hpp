@@ -38,9 +38,6 @@ bool retries_by_itself(LoadFailure failure);
 // heading says it).
 std::string_view failure_summary(LoadFailure failure);
 
-// Text made safe to place in HTML content or a quoted attribute.
-std::string escape_html(std::string_view text);
-
 // The error page: self-contained HTML (no remote resource) in the person's language (its
 // texts, and the language it names) with the product name, the words for the failure, the
 // host, the address as messages name it (text::url_for_message: user info, query and fragment

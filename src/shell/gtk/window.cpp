@@ -9,6 +9,7 @@
 #include "shell/gtk/features/download_list.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
+#include "shell/gtk/features/help.hpp"
 #include "shell/gtk/features/host_bar.hpp"
 #include "shell/gtk/features/load_progress.hpp"
 #include "shell/gtk/features/navigation.hpp"
@@ -135,7 +136,8 @@ struct ShellWindow::Features {
           site_permissions(parts, site_permissions, page_origins),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
-          spelling(parts) {}
+          spelling(parts),
+          help(parts, loads) {}
 
     WindowCommands commands;
     LoadRecovery recovery;
@@ -151,6 +153,7 @@ struct ShellWindow::Features {
     Notifications notifications;
     ShowDownloads show_downloads;
     SpellChecking spelling;
+    HelpCommands help;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
@@ -199,7 +202,7 @@ void ShellWindow::build(WindowDescription description,
     parts_ = std::make_unique<WindowParts>(WindowParts{
         window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
         settings, portal != nullptr ? portal->origin() : description.start_address.origin(),
-        std::string(description.start_address.href()), services_.state_folder});
+        std::string(description.start_address.href()), services_.state_folder, services_.website});
 
     // What decides on navigations is in place before the first one.
     downloads_ = std::make_unique<Downloads>(*parts_, navigation_facts_, services_.user_umask);
@@ -247,6 +250,8 @@ void ShellWindow::build(WindowDescription description,
                                            services_.site_permissions, *page_origins_);
 
     connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
+    connections_.connect(view_.get(), "load-changed", G_CALLBACK(&ShellWindow::on_load_changed),
+                         this);
 }
 
 PageMenus& ShellWindow::page_menus() const {
@@ -286,6 +291,31 @@ Status ShellWindow::restore() {
 Status ShellWindow::show() {
     gtk_window_present(window_.get());
     return {};
+}
+
+void ShellWindow::present() {
+    (void)restore();
+    gtk_window_present(window_.get());
+}
+
+void ShellWindow::present_on_next_load() {
+    // Long enough for the page to hear of the choice and act on it on a busy machine; short
+    // enough that a load much later, of the page's own accord, does not raise the window.
+    constexpr gint64 kWithin = 10 * G_USEC_PER_SEC;
+    present_on_load_until_ = g_get_monotonic_time() + kWithin;
+}
+
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    guarded("bringing the window forward", [&] {
+        auto* window = static_cast<ShellWindow*>(self);
+        if (event != WEBKIT_LOAD_STARTED || window->present_on_load_until_ == 0) {
+            return;
+        }
+        if (g_get_monotonic_time() <= window->present_on_load_until_) {
+            window->present();
+        }
+        window->present_on_load_until_ = 0;
+    });
 }
 
 Status ShellWindow::focus() {

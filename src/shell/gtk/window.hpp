@@ -49,6 +49,8 @@ struct WindowServices {
     mode_t user_umask;
     // The application's folder for what it keeps between runs.
     std::string state_folder;
+    // The application's website, which the Help menu opens.
+    std::string website;
     // The remembered answers to the portal's requests, shared by every window.
     SitePermissionStore& site_permissions;
     std::function<std::unique_ptr<WindowBridge>(const std::string& label,
@@ -81,10 +83,17 @@ public:
     Status show();
     Status focus();
 
+    // Un-minimises and raises the window: the person called it (its tray icon).
+    void present();
+    // Presents the window when its page next starts loading another, within a few seconds: the
+    // person chose from the tray icon's menu, and what they chose takes the window elsewhere.
+    void present_on_next_load();
+
 private:
     ShellWindow(WindowServices services, std::string label);
     void build(WindowDescription description, const std::vector<PageScript>& facility_scripts);
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     WindowServices services_;
     std::string label_;
@@ -103,6 +112,8 @@ private:
     // The rest of the features, built on the finished layout (window.cpp).
     struct Features;
     std::unique_ptr<Features> features_;
+    // Until when (monotonic µs) the next load presents the window; 0: none does.
+    gint64 present_on_load_until_ = 0;
     Connections connections_;
 };
 

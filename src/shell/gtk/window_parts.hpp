@@ -32,6 +32,8 @@ struct WindowParts {
     std::string home_address;  // what "back to the portal" loads
     // The application's folder for what it keeps between runs ($XDG_STATE_HOME/<identifier>).
     std::string state_folder;
+    // The application's website (its identity's), which the Help menu opens.
+    std::string website;
 };
 
 // The window's state as the windowing system reports it; none before it is shown.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/text/bidi.hpp"
+
 namespace keluna::shell::bridge::menus {
 namespace {
 
@@ -277,7 +279,8 @@ void Tree::clear() {
 
 MenuEntryView Tree::entry_view(ResourceId id) const {
     const Item& item = items_.at(id);
-    MenuEntryView entry{id,           item.kind,    item.text,
+    // The page's text beside the shell's and the desktop's: its direction stays its own.
+    MenuEntryView entry{id,           item.kind,    text::isolated(item.text),
                         item.enabled, item.checked, item.accelerator,
                         item.icon,    item.role,    {}};
     if (item.submenu) {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/accelerator.hpp"
 #include "shell/bridge/image.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
+#include "shell/bridge/menus/standard.hpp"
 #include "shell/bridge/resource_id.hpp"
-#include "shell/bridge/standard_menu.hpp"
 
 namespace keluna::shell::bridge::menus {
 
@@ -31,7 +31,7 @@ enum class ItemKind : std::uint8_t {
     check,      // chosen: its check mark turns over, and the page hears it
     separator,  // a line between items; never chosen
     submenu,    // opens its menu
-    standard,   // one of the shell's own items (standard_menu.hpp): chosen, the shell acts
+    standard,   // one of the shell's own items (standard.hpp): chosen, the shell acts
 };
 
 struct Item {

@@ -237,6 +237,7 @@ Result<std::unique_ptr<Window>> ShellApp::build_window(WindowDescription descrip
                             draws_on_cpu_,
                             user_umask_,
                             state_folder_,
+                            package_.website,
                             *site_permissions_,
                             [this](const std::string& label, WebKitUserContentManager* content) {
                                 return std::unique_ptr<WindowBridge>(

@@ -78,17 +78,14 @@ Result<GtkEngine::Json> GtkEngine::answer(bridge::EngineRequest request, const A
 }
 
 Result<std::shared_ptr<ShellWindow>> GtkEngine::target(const Arguments& args) const {
-    auto label = args.optional_string("label");
+    KELUNA_TRY(const std::optional<std::string> label, args.optional_string("label"));
     if (!label) {
-        return label.error();
-    }
-    if (!label.value()) {
         return sender_;
     }
-    if (auto window = host_.windows.find(*label.value())) {
+    if (auto window = host_.windows.find(*label)) {
         return window;
     }
-    return Error{"there is no window labelled \"" + *label.value() + "\""};
+    return Error{"there is no window labelled \"" + *label + "\""};
 }
 
 EventHandler GtkEngine::delivery(const std::string& document, bridge::ListenerId id,

@@ -40,6 +40,22 @@ Result<std::unique_ptr<bridge::TrayPublication>> WindowPresenter::publish_tray(
                 run_standard_action(GTK_WIDGET(live->gtk_window()), role);
             }
         }};
+    // The person clicked the application's own icon: the window comes, before the page hears
+    // of it. A choice from the icon's menu that sends the window to a page brings it too.
+    std::weak_ptr<ShellWindow> window = window_;
+    callbacks.activated = [window, activated = std::move(callbacks.activated)](
+                              bridge::Activation activation, bridge::Point at) {
+        if (auto live = window.lock()) {
+            live->present();
+        }
+        activated(activation, at);
+    };
+    callbacks.chosen = [window, chosen = std::move(callbacks.chosen)](bridge::ResourceId item) {
+        if (auto live = window.lock()) {
+            live->present_on_next_load();
+        }
+        chosen(item);
+    };
     return std::unique_ptr<bridge::TrayPublication>(
         std::make_unique<tray::StatusNotifierItem>(view, std::move(callbacks), std::move(setup)));
 }

@@ -269,19 +269,13 @@ Result<Json> GtkEngine::primary_monitor(const Arguments& args) {
 
 Result<Json> GtkEngine::monitor_from_point(const Arguments& args) {
     return on_target(args, [&args](ShellWindow& r) -> Result<Json> {
-        auto x = args.number("x");
-        if (!x) {
-            return x.error();
-        }
-        auto y = args.number("y");
-        if (!y) {
-            return y.error();
-        }
+        KELUNA_TRY(const double x, args.number("x"));
+        KELUNA_TRY(const double y, args.number("y"));
         for (const auto& monitor : monitors_of(display_of(r))) {
             GdkRectangle geometry{};
             gdk_monitor_get_geometry(monitor.get(), &geometry);
-            if (x.value() >= geometry.x && x.value() < geometry.x + geometry.width &&
-                y.value() >= geometry.y && y.value() < geometry.y + geometry.height) {
+            if (x >= geometry.x && x < geometry.x + geometry.width && y >= geometry.y &&
+                y < geometry.y + geometry.height) {
                 return monitor_json(monitor.get());
             }
         }

@@ -1,12 +1,14 @@
 #include "shell/gtk/features/page_menus.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "shell/bridge/menus/bar.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
+#include "shell/gtk/images/menu_icons.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
 #include "shell/gtk/menus/page_menu_model.hpp"
@@ -17,29 +19,61 @@ namespace {
 
 using bridge::MenuBarView;
 using bridge::MenuEntryView;
-using bridge::menus::ItemKind;
+using bridge::menus::StandardRole;
 
 constexpr const char* kBarActions = "page-bar";
 constexpr const char* kPopupActions = "page-popup";
 
-// The items of the menu bar's three parts, in the bar's order; null for a part not shown.
-std::array<const MenuEntries*, 3> parts_of(const MenuBarView& view) {
-    auto items = [](const std::optional<bridge::MenuView>& menu) {
-        return menu ? &menu->items : nullptr;
-    };
-    return {items(view.bar), items(view.window_menu), items(view.help_menu)};
+// How the bar is made up while a page's menus show: its own bar (with the shell's menu of the
+// person's items it leaves out of reach, and its submenu items that are menus of the bar), or
+// the shell's menus with the page's Window and Help items. While the layout stays, the bar
+// changes in place.
+struct Layout {
+    enum class Kind : std::uint8_t { shell, page_bar, additions };
+    Kind kind = Kind::shell;
+    std::vector<StandardRole> kept;
+    std::vector<bridge::ResourceId> menus;
+    bool window_items = false;
+    bool help_items = false;
+
+    bool operator==(const Layout&) const = default;
+};
+
+Layout layout_of(const MenuBarView& view) {
+    Layout layout;
+    if (view.bar) {
+        layout.kind = Layout::Kind::page_bar;
+        layout.kept = bridge::menus::unreachable_kept_items(*view.bar);
+        for (const MenuEntryView& entry : view.bar->items) {
+            if (bridge::menus::is_bar_menu(entry)) {
+                layout.menus.push_back(entry.item);
+            }
+        }
+    } else if (view.window_menu || view.help_menu) {
+        layout.kind = Layout::Kind::additions;
+        layout.window_items = view.window_menu.has_value();
+        layout.help_items = view.help_menu.has_value();
+    }
+    return layout;
 }
 
-bool same_shape(const MenuBarView& a, const MenuBarView& b) {
-    const auto before = parts_of(a);
-    const auto after = parts_of(b);
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if ((before[i] == nullptr) != (after[i] == nullptr) ||
-            (before[i] != nullptr && !gtk::same_shape(*before[i], *after[i]))) {
-            return false;
+// The page's menus that the bar shows: what its items' actions and keys are made for.
+std::vector<const MenuEntries*> shown_menus(const MenuBarView& view) {
+    std::vector<const MenuEntries*> menus;
+    if (view.bar) {
+        for (const MenuEntryView& entry : view.bar->items) {
+            if (bridge::menus::is_bar_menu(entry)) {
+                menus.push_back(&entry.submenu);
+            }
+        }
+        return menus;
+    }
+    for (const auto* part : {&view.window_menu, &view.help_menu}) {
+        if (*part) {
+            menus.push_back(&(*part)->items);
         }
     }
-    return true;
+    return menus;
 }
 
 // Where the pointer is over `widget`, in its coordinates; none where it is not over the
@@ -89,74 +123,117 @@ struct PageMenus::Bar {
         if (!actions) {
             return;
         }
-        if (shown && same_shape(*shown, view)) {
-            for (const MenuEntries* part : parts_of(view)) {
-                if (part != nullptr) {
-                    actions->update(*part);
-                }
-            }
-            shown = view;
-            return;
+        // The actions first: GTK's menus take an item's kind (a check item) from its action as
+        // they show the item.
+        const auto menus = shown_menus(view);
+        actions->show(menus);
+        Layout layout = layout_of(view);
+        if (!shown || layout != *shown) {
+            make(view, layout);
+            shown = std::move(layout);
+        } else {
+            change(view);
         }
-        actions->clear();
-        GObjectPtr<GMenuModel> model = build(view);
-        gtk_popover_menu_bar_set_menu_model(menu_bar, model.get());
-        bind_keys(view);
-        shown = view;
+        bind_keys(actions->shortcuts(menus));
     }
 
-    GObjectPtr<GMenuModel> build(const MenuBarView& view) {
-        if (view.bar) {
-            // GTK's menu bar holds menus only: each submenu item is one menu of the bar, and
-            // what else the page's menu holds has no place in it.
-            GObjectPtr<GMenu> top = adopt_object(g_menu_new());
-            for (const MenuEntryView& entry : view.bar->items) {
-                if (entry.kind != ItemKind::submenu) {
-                    continue;
-                }
-                GObjectPtr<GMenuModel> menu =
-                    actions->model(entry.enabled ? entry.submenu : MenuEntries{});
-                const std::string label = label_text(entry.text);
-                g_menu_append_submenu(top.get(), label.c_str(), menu.get());
+    // The bar made for its layout.
+    void make(const MenuBarView& view, const Layout& layout) {
+        page_menus.clear();
+        window_items.reset();
+        help_items.reset();
+        top.reset();
+        if (layout.kind == Layout::Kind::shell) {
+            gtk_popover_menu_bar_set_menu_model(menu_bar, shell_menus.get());
+            return;
+        }
+        if (layout.kind == Layout::Kind::additions) {
+            if (view.window_menu) {
+                window_items = std::make_unique<PageMenuModel>(*actions, icons);
+                window_items->show(view.window_menu->items);
             }
-            return GObjectPtr<GMenuModel>(G_MENU_MODEL(top.release()));
+            if (view.help_menu) {
+                help_items = std::make_unique<PageMenuModel>(*actions, icons);
+                help_items->show(view.help_menu->items);
+            }
+            GObjectPtr<GMenuModel> model =
+                build_menu_model(settings, {window_items ? window_items->model() : nullptr,
+                                            help_items ? help_items->model() : nullptr});
+            gtk_popover_menu_bar_set_menu_model(menu_bar, model.get());
+            return;
         }
-        if (!view.window_menu && !view.help_menu) {
-            return GObjectPtr<GMenuModel>(G_MENU_MODEL(g_object_ref(shell_menus.get())));
+        // GTK's menu bar holds menus only: each submenu item is one menu of the bar, and what
+        // else the page's menu holds has no place in it. The person's own items that the page's
+        // menus leave out come first, in a menu of the shell's.
+        top = adopt_object(g_menu_new());
+        if (!layout.kept.empty()) {
+            GObjectPtr<GMenuModel> kept = kept_items_menu(layout.kept, settings.product_name);
+            g_menu_append_submenu(top.get(), label_text(settings.product_name).c_str(), kept.get());
         }
-        GObjectPtr<GMenuModel> window_items =
-            view.window_menu ? actions->model(view.window_menu->items) : nullptr;
-        GObjectPtr<GMenuModel> help_items =
-            view.help_menu ? actions->model(view.help_menu->items) : nullptr;
-        return build_menu_model(settings, {window_items.get(), help_items.get()});
+        kept_menus = layout.kept.empty() ? 0 : 1;
+        for (const MenuEntryView& entry : view.bar->items) {
+            if (!bridge::menus::is_bar_menu(entry)) {
+                continue;
+            }
+            auto model = std::make_unique<PageMenuModel>(*actions, icons);
+            model->show(entry.submenu);
+            g_menu_append_submenu(top.get(), label_text(entry.text).c_str(), model->model());
+            page_menus.push_back({entry.text, std::move(model)});
+        }
+        gtk_popover_menu_bar_set_menu_model(menu_bar, G_MENU_MODEL(top.get()));
+    }
+
+    // The bar of the same layout brought up to date, each menu in place.
+    void change(const MenuBarView& view) {
+        if (window_items && view.window_menu) {
+            window_items->show(view.window_menu->items);
+        }
+        if (help_items && view.help_menu) {
+            help_items->show(view.help_menu->items);
+        }
+        if (!view.bar || !top) {
+            return;
+        }
+        std::size_t i = 0;
+        for (const MenuEntryView& entry : view.bar->items) {
+            if (!bridge::menus::is_bar_menu(entry) || i >= page_menus.size()) {
+                continue;
+            }
+            BarMenu& menu = page_menus[i];
+            menu.model->show(entry.submenu);
+            if (entry.text != menu.text) {
+                const int position = static_cast<int>(kept_menus + i);
+                g_menu_remove(top.get(), position);
+                GObjectPtr<GMenuItem> item = adopt_object(
+                    g_menu_item_new_submenu(label_text(entry.text).c_str(), menu.model->model()));
+                g_menu_insert_item(top.get(), position, item.get());
+                menu.text = entry.text;
+            }
+            ++i;
+        }
     }
 
     // The page's own keys work while its menus show: before the page hears them, as the
     // shell's own keys do.
-    void bind_keys(const MenuBarView& view) {
+    void bind_keys(std::vector<std::pair<std::string, std::string>> shortcuts) {
+        if (shortcuts == bound) {
+            return;
+        }
         unbind_keys();
+        bound = std::move(shortcuts);
+        if (bound.empty()) {
+            return;
+        }
         GtkEventController* controller = gtk_shortcut_controller_new();
         gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-        bool any = false;
-        for (const MenuEntries* part : parts_of(view)) {
-            if (part == nullptr) {
+        for (const auto& [accelerator, action] : bound) {
+            GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(accelerator.c_str());
+            if (trigger == nullptr) {
                 continue;
             }
-            for (const auto& [accelerator, action] : actions->shortcuts(*part)) {
-                GtkShortcutTrigger* trigger =
-                    gtk_shortcut_trigger_parse_string(accelerator.c_str());
-                if (trigger == nullptr) {
-                    continue;
-                }
-                gtk_shortcut_controller_add_shortcut(
-                    GTK_SHORTCUT_CONTROLLER(controller),
-                    gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
-                any = true;
-            }
-        }
-        if (!any) {
-            g_object_unref(controller);
-            return;
+            gtk_shortcut_controller_add_shortcut(
+                GTK_SHORTCUT_CONTROLLER(controller),
+                gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
         }
         keys = ref_object(controller);
         gtk_widget_add_controller(GTK_WIDGET(window), controller);
@@ -167,6 +244,7 @@ struct PageMenus::Bar {
             gtk_widget_remove_controller(GTK_WIDGET(window), keys.get());
         }
         keys.reset();
+        bound.clear();
     }
 
     void give_back() {
@@ -176,16 +254,35 @@ struct PageMenus::Bar {
         gtk_popover_menu_bar_set_menu_model(menu_bar, shell_menus.get());
         gtk_widget_insert_action_group(GTK_WIDGET(window), kBarActions, nullptr);
         unbind_keys();
+        page_menus.clear();
+        window_items.reset();
+        help_items.reset();
+        top.reset();
         actions.reset();
+        icons.clear();
         shown.reset();
     }
+
+    struct BarMenu {
+        std::string text;
+        std::unique_ptr<PageMenuModel> model;
+    };
 
     GtkWindow* window;            // the window's, which outlives its features
     GtkPopoverMenuBar* menu_bar;  // likewise
     const Settings& settings;
-    GObjectPtr<GMenuModel> shell_menus;      // what the bar shows of its own
+    GObjectPtr<GMenuModel> shell_menus;  // what the bar shows of its own
+    MenuIcons icons;
     std::optional<PageMenuActions> actions;  // while a page has the bar
-    std::optional<MenuBarView> shown;
+    std::optional<Layout> shown;
+    // What the bar shows of the page's: its own bar's menus after `kept_menus` of the shell's,
+    // or the Window and Help menus' items.
+    GObjectPtr<GMenu> top;
+    std::size_t kept_menus = 0;
+    std::vector<BarMenu> page_menus;
+    std::unique_ptr<PageMenuModel> window_items;
+    std::unique_ptr<PageMenuModel> help_items;
+    std::vector<std::pair<std::string, std::string>> bound;
     GObjectPtr<GtkEventController> keys;
 };
 
@@ -211,7 +308,8 @@ private:
 };
 
 struct PageMenus::Popup {
-    explicit Popup(bridge::MenuChoice chosen) : actions(kPopupActions, std::move(chosen)) {}
+    explicit Popup(bridge::MenuChoice chosen)
+        : actions(kPopupActions, std::move(chosen)), model(actions, icons) {}
     ~Popup() {
         if (popover) {
             gtk_popover_popdown(GTK_POPOVER(popover.get()));
@@ -221,7 +319,9 @@ struct PageMenus::Popup {
     Popup(const Popup&) = delete;
     Popup& operator=(const Popup&) = delete;
 
+    MenuIcons icons;
     PageMenuActions actions;
+    PageMenuModel model;
     GObjectPtr<GtkWidget> popover;
 };
 
@@ -239,8 +339,9 @@ Status PageMenus::popup(const bridge::MenuView& menu, std::optional<bridge::Poin
     }
     close_popup();
     auto popup = std::make_unique<Popup>(std::move(chosen));
-    GObjectPtr<GMenuModel> model = popup->actions.model(menu.items);
-    popup->popover = ref_object(gtk_popover_menu_new_from_model(model.get()));
+    popup->actions.show({&menu.items});
+    popup->model.show(menu.items);
+    popup->popover = ref_object(gtk_popover_menu_new_from_model(popup->model.model()));
     GtkPopover* popover = GTK_POPOVER(popup->popover.get());
     gtk_widget_insert_action_group(GTK_WIDGET(popover), kPopupActions, popup->actions.group());
     gtk_widget_set_parent(GTK_WIDGET(popover), view);

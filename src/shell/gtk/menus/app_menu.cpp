@@ -1,5 +1,5 @@
 // The application menu: the standard menus and items of the shell's table, the application's
-// own actions, and the platform's usual accelerators. The window's actions are its features'
+// own actions, and the keys of the table. The window's actions are its features'
 // (window_commands.cpp and the others, each in its file).
 #include <array>
 #include <string>
@@ -14,41 +14,16 @@
 namespace keluna::shell::gtk {
 namespace {
 
+using bridge::menus::ShellCommand;
+using bridge::menus::ShellKey;
 using bridge::menus::StandardItem;
 using bridge::menus::StandardRole;
 
-// Keys without a menu item: the keyboard's and the mouse's history keys.
-struct UnlistedKeys {
-    const char* action;
-    std::array<const char*, 3> keys;
-};
-
-constexpr UnlistedKeys kUnlistedKeys[] = {
-    {"win.back", {"<Alt>Left", "Back", nullptr}},
-    {"win.forward", {"<Alt>Right", "Forward", nullptr}},
-};
-
-// Items of the shell's own beside the standard ones, each a section of its own: where a desktop
-// user looks for it. Pages cannot have them in their menus: they are the person's, not the
-// page's. Only the browsers' usual key for the downloads is taken; no other key a page may give
-// its own items.
-struct ShellItem {
-    std::string_view menu;  // as in the standard table
-    int before_section;     // the standard section it goes before; -1 for the menu's end
-    const char* label;
-    const char* action;
-    std::array<const char*, 2> keys;
-};
-
-constexpr ShellItem kShellItems[] = {
-    {"", 1, N_("Site Permissions\u2026"), "app.site-permissions", {nullptr}},  // after About
-    {"View", -1, N_("Show Downloads"), "win.show-downloads", {"<Primary><Shift>y", nullptr}},
-};
-
-// GTK's accelerators of every key of the item, in its table's order.
-std::vector<std::string> accelerators_of(const StandardItem& item) {
+// GTK's accelerators of the keys, in their table's order.
+template <class Keys>
+std::vector<std::string> accelerators_of(const Keys& keys) {
     std::vector<std::string> out;
-    for (const std::string_view key : item.keys) {
+    for (const std::string_view key : keys) {
         if (key.empty()) {
             continue;
         }
@@ -61,13 +36,32 @@ std::vector<std::string> accelerators_of(const StandardItem& item) {
     return out;
 }
 
+// The keyboard's own keys for the shell's commands, which pages cannot name.
+const char* keyboard_key(ShellCommand command) {
+    return command == ShellCommand::back ? "Back" : "Forward";
+}
+
+const char* command_action(ShellCommand command) {
+    return command == ShellCommand::back ? "win.back" : "win.forward";
+}
+
+void set_accels(GtkApplication* application, const char* action,
+                const std::vector<std::string>& keys) {
+    std::vector<const char*> list;
+    for (const std::string& key : keys) {
+        list.push_back(key.c_str());
+    }
+    list.push_back(nullptr);
+    gtk_application_set_accels_for_action(application, action, list.data());
+}
+
 GObjectPtr<GMenuItem> menu_item(const StandardItem& item, const std::string& product) {
     const std::string label = label_text(bridge::menus::with_product_name(_(item.text), product));
     GObjectPtr<GMenuItem> entry =
         adopt_object(g_menu_item_new(label.c_str(), standard_action(item.role)));
-    if (page_hears_keys_first(item.role)) {
+    if (item.page_hears_keys_first) {
         // Shown beside the item only: the key itself reaches the page.
-        if (const auto shown = accelerators_of(item); !shown.empty()) {
+        if (const auto shown = accelerators_of(item.keys); !shown.empty()) {
             g_menu_item_set_attribute(entry.get(), "accel", "s", shown.front().c_str());
         }
     }
@@ -86,28 +80,12 @@ GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& produ
             section.reset();
         }
     };
-    auto add_shell_items = [&](int before_section) {
-        for (const ShellItem& item : kShellItems) {
-            if (item.menu == title && item.before_section == before_section) {
-                close_section();
-                section = adopt_object(g_menu_new());
-                GObjectPtr<GMenuItem> entry =
-                    adopt_object(g_menu_item_new(label_text(_(item.label)).c_str(), item.action));
-                if (item.keys[0] != nullptr) {
-                    g_menu_item_set_attribute(entry.get(), "accel", "s", item.keys[0]);
-                }
-                g_menu_append_item(section.get(), entry.get());
-                close_section();
-            }
-        }
-    };
     for (const StandardItem& item : bridge::menus::standard_items()) {
         if (item.menu != title) {
             continue;
         }
         if (previous != nullptr && previous->section != item.section) {
             close_section();
-            add_shell_items(item.section);
         }
         previous = &item;
         if (!section) {
@@ -116,7 +94,6 @@ GObjectPtr<GMenu> standard_menu(std::string_view title, const std::string& produ
         g_menu_append_item(section.get(), menu_item(item, product).get());
     }
     close_section();
-    add_shell_items(-1);
     if (addition != nullptr) {
         g_menu_append_section(menu.get(), nullptr, addition);
     }
@@ -129,6 +106,8 @@ const char* standard_action(StandardRole role) {
     switch (role) {
         case StandardRole::about:
             return "app.about";
+        case StandardRole::site_permissions:
+            return "app.site-permissions";
         case StandardRole::quit:
             return "app.quit";
         case StandardRole::close_window:
@@ -159,10 +138,14 @@ const char* standard_action(StandardRole role) {
             return "win.zoom-out";
         case StandardRole::actual_size:
             return "win.zoom-reset";
+        case StandardRole::show_downloads:
+            return "win.show-downloads";
         case StandardRole::minimise:
             return "win.minimize";
         case StandardRole::zoom_window:
             return "win.zoom";
+        case StandardRole::website:
+            return "win.website";
     }
     return "";
 }
@@ -172,17 +155,7 @@ void run_standard_action(GtkWidget* widget, StandardRole role) {
 }
 
 bool page_hears_keys_first(StandardRole role) {
-    switch (role) {
-        case StandardRole::undo:
-        case StandardRole::redo:
-        case StandardRole::cut:
-        case StandardRole::copy:
-        case StandardRole::paste:
-        case StandardRole::select_all:
-            return true;
-        default:
-            return false;
-    }
+    return bridge::menus::standard_item(role).page_hears_keys_first;
 }
 
 GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAdditions& additions) {
@@ -200,6 +173,18 @@ GObjectPtr<GMenuModel> build_menu_model(const Settings& settings, const MenuAddi
     return GObjectPtr<GMenuModel>(G_MENU_MODEL(bar.release()));
 }
 
+GObjectPtr<GMenuModel> kept_items_menu(const std::vector<StandardRole>& roles,
+                                       const std::string& product) {
+    GObjectPtr<GMenu> menu = adopt_object(g_menu_new());
+    for (const StandardRole role : roles) {
+        GObjectPtr<GMenu> section = adopt_object(g_menu_new());
+        g_menu_append_item(section.get(),
+                           menu_item(bridge::menus::standard_item(role), product).get());
+        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+    }
+    return GObjectPtr<GMenuModel>(G_MENU_MODEL(menu.release()));
+}
+
 AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
                          const PackageInfo& package)
     : application_(application),
@@ -212,26 +197,16 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
                }),
                this) {
     for (const StandardItem& item : bridge::menus::standard_items()) {
-        if (page_hears_keys_first(item.role)) {
-            continue;
+        if (const auto keys = accelerators_of(item.keys);
+            !keys.empty() && !item.page_hears_keys_first) {
+            set_accels(application, standard_action(item.role), keys);
         }
-        const std::vector<std::string> keys = accelerators_of(item);
-        if (keys.empty()) {
-            continue;
-        }
-        std::vector<const char*> list;
-        for (const std::string& key : keys) {
-            list.push_back(key.c_str());
-        }
-        list.push_back(nullptr);
-        gtk_application_set_accels_for_action(application, standard_action(item.role), list.data());
     }
-    for (const UnlistedKeys& unlisted : kUnlistedKeys) {
-        gtk_application_set_accels_for_action(application, unlisted.action, unlisted.keys.data());
-    }
-    for (const ShellItem& item : kShellItems) {
-        if (item.keys[0] != nullptr) {
-            gtk_application_set_accels_for_action(application, item.action, item.keys.data());
+    for (const ShellKey& key : bridge::menus::other_shell_keys()) {
+        if (key.command) {
+            auto keys = accelerators_of(std::array{key.keys});
+            keys.emplace_back(keyboard_key(*key.command));
+            set_accels(application, command_action(*key.command), keys);
         }
     }
 }

@@ -1,16 +1,17 @@
 // The application menu: the menu bar's model, made from the shell's table of standard menus
-// (shell/bridge/standard_menu.hpp), the application's own actions (About, Quit) and the keys
+// (shell/bridge/menus/standard.hpp), the application's own actions (About, Quit) and the keys
 // of every item. The window's actions are the window's features'.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include "shell/app.hpp"
-#include "shell/bridge/standard_menu.hpp"
+#include "shell/bridge/menus/standard.hpp"
 #include "shell/gtk/glib/actions.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 
 #include <string>
+#include <vector>
 
 namespace keluna::shell::gtk {
 
@@ -33,6 +34,11 @@ struct MenuAdditions {
 
 [[nodiscard]] GObjectPtr<GMenuModel> build_menu_model(const Settings& settings,
                                                       const MenuAdditions& additions = {});
+
+// A menu of the shell's items of those roles, each in a section of its own: the person's own
+// items that a page's bar leaves out of reach.
+[[nodiscard]] GObjectPtr<GMenuModel> kept_items_menu(
+    const std::vector<bridge::menus::StandardRole>& roles, const std::string& product);
 
 // The application's own commands, About and Quit, and the keys of every item.
 class AppCommands {

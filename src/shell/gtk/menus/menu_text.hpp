@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 
 namespace keluna::shell::gtk {
 

@@ -1,11 +1,12 @@
 #include "shell/gtk/tray/dbus_menu.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <unordered_set>
 
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/glib/soon.hpp"
-#include "shell/gtk/images/images.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
 
 namespace keluna::shell::gtk::tray {
@@ -81,98 +82,78 @@ std::optional<std::int32_t> id_of(bridge::ResourceId item) {
 
 using Names = std::vector<std::string>;
 
-bool wanted(const Names& names, std::string_view name) {
-    return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
-}
+// The properties this menu's entries have, as a panel names them.
+enum Property : std::uint8_t {
+    kType = 1 << 0,
+    kLabel = 1 << 1,
+    kEnabled = 1 << 2,
+    kToggleType = 1 << 3,
+    kToggleState = 1 << 4,
+    kChildrenDisplay = 1 << 5,
+    kIconData = 1 << 6,
+};
 
-// An entry's properties, of type a{sv}; the root's when `entry` is null.
-GVariant* properties_of(const MenuEntryView* entry, const Names& names) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    auto add = [&](const char* name, GVariant* value) {
-        if (wanted(names, name)) {
-            g_variant_builder_add(&builder, "{sv}", name, value);
-        } else {
-            g_variant_unref(g_variant_ref_sink(value));
-        }
-    };
-    if (entry == nullptr) {
-        add("children-display", g_variant_new_string("submenu"));
-        return g_variant_builder_end(&builder);
-    }
-    if (entry->kind == ItemKind::separator) {
-        add("type", g_variant_new_string("separator"));
-        return g_variant_builder_end(&builder);
-    }
-    add("label", g_variant_new_string(label_text(entry->text).c_str()));
-    add("enabled", g_variant_new_boolean(entry->enabled));
-    if (entry->kind == ItemKind::check) {
-        add("toggle-type", g_variant_new_string("checkmark"));
-        add("toggle-state", g_variant_new_int32(entry->checked ? 1 : 0));
-    }
-    if (entry->kind == ItemKind::submenu) {
-        add("children-display", g_variant_new_string("submenu"));
-    }
-    if (entry->accelerator && wanted(names, "shortcut")) {
-        GVariantBuilder press;
-        g_variant_builder_init(&press, G_VARIANT_TYPE("as"));
-        for (const std::string& part : panel_shortcut(*entry->accelerator)) {
-            g_variant_builder_add(&press, "s", part.c_str());
-        }
-        GVariantBuilder presses;
-        g_variant_builder_init(&presses, G_VARIANT_TYPE("aas"));
-        g_variant_builder_add_value(&presses, g_variant_builder_end(&press));
-        add("shortcut", g_variant_builder_end(&presses));
-    }
-    if (entry->icon && wanted(names, "icon-data")) {
-        const std::vector<std::uint8_t> png = png_of(*entry->icon);
-        if (!png.empty()) {
-            add("icon-data", g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, png.data(), png.size(),
-                                                       sizeof(std::uint8_t)));
-        }
-    }
-    return g_variant_builder_end(&builder);
-}
+struct PropertyName {
+    std::string_view name;
+    Property property;
+};
+constexpr std::array<PropertyName, 7> kProperties{{
+    {"type", kType},
+    {"label", kLabel},
+    {"enabled", kEnabled},
+    {"toggle-type", kToggleType},
+    {"toggle-state", kToggleState},
+    {"children-display", kChildrenDisplay},
+    {"icon-data", kIconData},
+}};
 
 const std::vector<MenuEntryView>& no_items() {
     static const std::vector<MenuEntryView> none;
     return none;
 }
 
-GVariant* node(std::int32_t id, const MenuEntryView* entry,
-               const std::vector<MenuEntryView>& children, std::int32_t depth, const Names& names) {
-    GVariantBuilder built;
-    g_variant_builder_init(&built, G_VARIANT_TYPE("av"));
-    if (depth != 0) {
-        for (const MenuEntryView& child : children) {
-            if (const auto child_id = id_of(child.item)) {
-                g_variant_builder_add(
-                    &built, "v",
-                    node(*child_id, &child, child.submenu, depth < 0 ? depth : depth - 1, names));
-            }
-        }
-    }
-    return g_variant_new("(i@a{sv}av)", id, properties_of(entry, names), &built);
-}
-
-const MenuEntryView* find_in(const std::vector<MenuEntryView>& items, std::int32_t id) {
-    for (const MenuEntryView& entry : items) {
-        if (id_of(entry.item) == id) {
-            return &entry;
-        }
-        if (const MenuEntryView* found = find_in(entry.submenu, id)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
+// The entries a panel can name, depth first.
 void all_entries(const std::vector<MenuEntryView>& items, std::vector<const MenuEntryView*>& out) {
     for (const MenuEntryView& entry : items) {
         if (id_of(entry.item)) {
             out.push_back(&entry);
             all_entries(entry.submenu, out);
         }
+    }
+}
+
+// Whether the two menus have the same entries in the same places, whatever their texts,
+// states and icons.
+bool same_layout(const std::vector<MenuEntryView>& a, const std::vector<MenuEntryView>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].item != b[i].item || a[i].kind != b[i].kind || a[i].role != b[i].role ||
+            !same_layout(a[i].submenu, b[i].submenu)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entries of `after` whose properties differ from `before`'s, which has the same layout;
+// with whether each lost its icon.
+void changed_entries(const std::vector<MenuEntryView>& before,
+                     const std::vector<MenuEntryView>& after,
+                     std::vector<std::pair<std::int32_t, bool>>& out) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const MenuEntryView& old_entry = before[i];
+        const MenuEntryView& entry = after[i];
+        const auto id = id_of(entry.item);
+        if (!id) {
+            continue;
+        }
+        if (entry.text != old_entry.text || entry.enabled != old_entry.enabled ||
+            entry.checked != old_entry.checked || entry.icon != old_entry.icon) {
+            out.emplace_back(*id, old_entry.icon && !entry.icon);
+        }
+        changed_entries(old_entry.submenu, entry.submenu, out);
     }
 }
 
@@ -189,26 +170,173 @@ Names strings_of(GVariant* array) {
 
 }  // namespace
 
+// ---- The menu as the panel reads it ----
+
+// Which properties a request wants: every one when it names none. Read once, whatever the
+// number of names the request carries.
+struct PanelMenu::Wanted {
+    explicit Wanted(const Names& names) {
+        if (names.empty()) {
+            return;
+        }
+        mask = 0;
+        for (const std::string& name : names) {
+            for (const PropertyName& known : kProperties) {
+                if (known.name == name) {
+                    mask |= known.property;
+                }
+            }
+        }
+    }
+    [[nodiscard]] bool operator()(Property property) const { return (mask & property) != 0; }
+
+    std::uint8_t mask = 0xFF;
+};
+
+void PanelMenu::index(const std::vector<MenuEntryView>& items) {
+    for (const MenuEntryView& entry : items) {
+        if (const auto id = id_of(entry.item)) {
+            index_.emplace(*id, &entry);
+            index(entry.submenu);
+        }
+    }
+}
+
+void PanelMenu::show(std::optional<bridge::MenuView> menu) {
+    menu_ = std::move(menu);
+    index_.clear();
+    if (menu_) {
+        index(menu_->items);
+    }
+}
+
+const MenuEntryView* PanelMenu::find(std::int32_t id) const {
+    if (id == 0) {
+        return nullptr;
+    }
+    const auto found = index_.find(id);
+    return found == index_.end() ? nullptr : found->second;
+}
+
+GVariant* PanelMenu::properties_of(const MenuEntryView* entry, const Wanted& wanted) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    auto add = [&](Property property, const char* name, auto make) {
+        if (wanted(property)) {
+            g_variant_builder_add(&builder, "{sv}", name, make());
+        }
+    };
+    if (entry == nullptr) {
+        add(kChildrenDisplay, "children-display", [] { return g_variant_new_string("submenu"); });
+        return g_variant_builder_end(&builder);
+    }
+    if (entry->kind == ItemKind::separator) {
+        add(kType, "type", [] { return g_variant_new_string("separator"); });
+        return g_variant_builder_end(&builder);
+    }
+    add(kLabel, "label", [&] { return g_variant_new_string(label_text(entry->text).c_str()); });
+    add(kEnabled, "enabled", [&] { return g_variant_new_boolean(entry->enabled); });
+    if (entry->kind == ItemKind::check) {
+        add(kToggleType, "toggle-type", [] { return g_variant_new_string("checkmark"); });
+        add(kToggleState, "toggle-state",
+            [&] { return g_variant_new_int32(entry->checked ? 1 : 0); });
+    }
+    if (entry->kind == ItemKind::submenu) {
+        add(kChildrenDisplay, "children-display", [] { return g_variant_new_string("submenu"); });
+    }
+    if (wanted(kIconData)) {
+        // The image's one small PNG, shared by every entry that shows it.
+        if (GBytes* png = icons_.png(entry->icon)) {
+            g_variant_builder_add(&builder, "{sv}", "icon-data",
+                                  g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, png, TRUE));
+        }
+    }
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* PanelMenu::properties(const MenuEntryView* entry, const Names& properties) {
+    return properties_of(entry, Wanted(properties));
+}
+
+GVariant* PanelMenu::node(std::int32_t id, const MenuEntryView* entry,
+                          const std::vector<MenuEntryView>& children, std::int32_t depth,
+                          const Wanted& wanted) {
+    GVariantBuilder built;
+    g_variant_builder_init(&built, G_VARIANT_TYPE("av"));
+    if (depth != 0) {
+        for (const MenuEntryView& child : children) {
+            if (const auto child_id = id_of(child.item)) {
+                g_variant_builder_add(
+                    &built, "v",
+                    node(*child_id, &child, child.submenu, depth < 0 ? depth : depth - 1, wanted));
+            }
+        }
+    }
+    return g_variant_new("(i@a{sv}av)", id, properties_of(entry, wanted), &built);
+}
+
+GVariant* PanelMenu::layout(std::int32_t parent, std::int32_t depth, const Names& properties) {
+    const Wanted wanted(properties);
+    if (parent == 0) {
+        return node(0, nullptr, menu_ ? menu_->items : no_items(), depth, wanted);
+    }
+    const MenuEntryView* entry = find(parent);
+    return entry == nullptr ? nullptr : node(parent, entry, entry->submenu, depth, wanted);
+}
+
+Result<GVariant*> PanelMenu::group_properties(std::span<const std::int32_t> ids,
+                                              const Names& properties) {
+    if (ids.size() > index_.size()) {
+        return Error{"the request names " + std::to_string(ids.size()) + " entries of a menu of " +
+                     std::to_string(index_.size())};
+    }
+    std::vector<const MenuEntryView*> entries;
+    if (ids.empty()) {
+        all_entries(menu_ ? menu_->items : no_items(), entries);
+    } else {
+        std::unordered_set<std::int32_t> seen;
+        for (const std::int32_t id : ids) {
+            const MenuEntryView* entry = find(id);
+            if (entry != nullptr && seen.insert(id).second) {
+                entries.push_back(entry);
+            }
+        }
+    }
+    const Wanted wanted(properties);
+    GVariantBuilder out;
+    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+    for (const MenuEntryView* entry : entries) {
+        g_variant_builder_add(&out, "(i@a{sv})", *id_of(entry->item), properties_of(entry, wanted));
+    }
+    return g_variant_builder_end(&out);
+}
+
 GVariant* menu_layout(const std::optional<bridge::MenuView>& menu, std::int32_t parent,
                       std::int32_t depth, const Names& properties) {
-    const std::vector<MenuEntryView>& items = menu ? menu->items : no_items();
-    if (parent == 0) {
-        return node(0, nullptr, items, depth, properties);
-    }
-    const MenuEntryView* entry = find_entry(menu, parent);
-    return entry == nullptr ? nullptr : node(parent, entry, entry->submenu, depth, properties);
+    PanelMenu shown(menu);
+    return shown.layout(parent, depth, properties);
 }
 
 const MenuEntryView* find_entry(const std::optional<bridge::MenuView>& menu, std::int32_t id) {
-    return menu && id != 0 ? find_in(menu->items, id) : nullptr;
+    if (!menu || id <= 0) {
+        return nullptr;
+    }
+    std::vector<const MenuEntryView*> entries;
+    all_entries(menu->items, entries);
+    for (const MenuEntryView* entry : entries) {
+        if (id_of(entry->item) == id) {
+            return entry;
+        }
+    }
+    return nullptr;
 }
+
+// ---- On the bus ----
 
 DbusMenu::DbusMenu(Actions actions) : actions_(std::move(actions)) {}
 
 DbusMenu::~DbusMenu() {
-    if (registration_ != 0) {
-        g_dbus_connection_unregister_object(connection_.get(), registration_);
-    }
+    withdraw();
     if (info_ != nullptr) {
         g_dbus_node_info_unref(info_);
     }
@@ -233,18 +361,57 @@ bool DbusMenu::serve(GDBusConnection* connection, const char* path) {
     return true;
 }
 
-void DbusMenu::show(std::optional<bridge::MenuView> menu) {
-    menu_ = std::move(menu);
-    ++revision_;
+void DbusMenu::withdraw() {
     if (registration_ != 0) {
-        g_dbus_connection_emit_signal(connection_.get(), nullptr, path_.c_str(), kMenuInterface,
-                                      "LayoutUpdated", g_variant_new("(ui)", revision_, 0),
-                                      nullptr);
+        g_dbus_connection_unregister_object(connection_.get(), registration_);
+        registration_ = 0;
     }
+    connection_.reset();
+}
+
+void DbusMenu::emit(const char* signal, GVariant* parameters) {
+    if (registration_ == 0 || g_dbus_connection_is_closed(connection_.get())) {
+        g_variant_unref(g_variant_ref_sink(parameters));
+        return;
+    }
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, path_.c_str(), kMenuInterface, signal,
+                                  parameters, nullptr);
+}
+
+void DbusMenu::show(std::optional<bridge::MenuView> menu) {
+    const auto& before = menu_.menu();
+    const bool in_place = before.has_value() == menu.has_value() &&
+                          (!menu || same_layout(before->items, menu->items));
+    std::vector<std::pair<std::int32_t, bool>> changed;
+    if (in_place && menu) {
+        changed_entries(before->items, menu->items, changed);
+    }
+    menu_.show(std::move(menu));
+    ++revision_;
+    if (!in_place) {
+        emit("LayoutUpdated", g_variant_new("(ui)", revision_, 0));
+        return;
+    }
+    if (changed.empty()) {
+        return;
+    }
+    // Only what changed, of the entries that changed: the panel need not read the menu again.
+    GVariantBuilder updated;
+    g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
+    GVariantBuilder removed;
+    g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
+    for (const auto& [id, lost_icon] : changed) {
+        g_variant_builder_add(&updated, "(i@a{sv})", id, menu_.properties(menu_.find(id), {}));
+        if (lost_icon) {
+            const char* names[] = {"icon-data", nullptr};
+            g_variant_builder_add(&removed, "(i^as)", id, names);
+        }
+    }
+    emit("ItemsPropertiesUpdated", g_variant_new("(a(ia{sv})a(ias))", &updated, &removed));
 }
 
 void DbusMenu::event(std::int32_t id, std::string_view name) {
-    const MenuEntryView* entry = find_entry(menu_, id);
+    const MenuEntryView* entry = menu_.find(id);
     if (name != "clicked" || entry == nullptr || !entry->enabled) {
         return;
     }
@@ -267,7 +434,7 @@ void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
             gint32 depth = -1;
             GVariant* names = nullptr;
             g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-            GVariant* layout = menu_layout(menu->menu_, parent, depth, strings_of(names));
+            GVariant* layout = menu->menu_.layout(parent, depth, strings_of(names));
             g_variant_unref(names);
             if (layout == nullptr) {
                 g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
@@ -281,36 +448,28 @@ void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
             GVariant* ids = nullptr;
             GVariant* names = nullptr;
             g_variant_get(parameters, "(@ai@as)", &ids, &names);
-            const Names wanted_names = strings_of(names);
-            std::vector<const MenuEntryView*> entries;
-            if (g_variant_n_children(ids) == 0) {
-                all_entries(menu->menu_ ? menu->menu_->items : no_items(), entries);
-            } else {
-                GVariantIter iter;
-                g_variant_iter_init(&iter, ids);
-                gint32 id = 0;
-                while (g_variant_iter_next(&iter, "i", &id)) {
-                    if (const MenuEntryView* entry = find_entry(menu->menu_, id)) {
-                        entries.push_back(entry);
-                    }
-                }
-            }
+            gsize count = 0;
+            const auto* numbers = static_cast<const std::int32_t*>(
+                g_variant_get_fixed_array(ids, &count, sizeof(std::int32_t)));
+            auto properties = menu->menu_.group_properties(
+                std::span<const std::int32_t>(numbers, count), strings_of(names));
             g_variant_unref(ids);
             g_variant_unref(names);
-            GVariantBuilder out;
-            g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-            for (const MenuEntryView* entry : entries) {
-                g_variant_builder_add(&out, "(i@a{sv})", *id_of(entry->item),
-                                      properties_of(entry, wanted_names));
+            if (!properties) {
+                g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
+                                                      G_DBUS_ERROR_INVALID_ARGS, "%s",
+                                                      properties.error().message.c_str());
+                return;
             }
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
+            g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(@a(ia{sv}))", properties.value()));
         } else if (name == "GetProperty") {
             gint32 id = 0;
             const gchar* property = nullptr;
             g_variant_get(parameters, "(i&s)", &id, &property);
-            const MenuEntryView* entry = find_entry(menu->menu_, id);
+            const MenuEntryView* entry = menu->menu_.find(id);
             GVariant* properties =
-                g_variant_ref_sink(properties_of(entry, Names{std::string(property)}));
+                g_variant_ref_sink(menu->menu_.properties(entry, Names{std::string(property)}));
             GVariant* value = g_variant_lookup_value(properties, property, nullptr);
             g_variant_unref(properties);
             if ((entry == nullptr && id != 0) || value == nullptr) {
@@ -330,13 +489,20 @@ void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
         } else if (name == "EventGroup") {
             GVariantIter* events = nullptr;
             g_variant_get(parameters, "(a(isvu))", &events);
+            if (g_variant_iter_n_children(events) > menu->menu_.size()) {
+                g_variant_iter_free(events);
+                g_dbus_method_invocation_return_error(
+                    invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                    "the request names more entries than the menu has");
+                return;
+            }
             GVariantBuilder errors;
             g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
             std::vector<std::pair<gint32, std::string>> happened;
             gint32 id = 0;
             const gchar* event = nullptr;
             while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-                if (find_entry(menu->menu_, id) == nullptr) {
+                if (menu->menu_.find(id) == nullptr) {
                     g_variant_builder_add(&errors, "i", id);
                 } else {
                     happened.emplace_back(id, event);

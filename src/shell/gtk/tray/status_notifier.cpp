@@ -5,6 +5,7 @@
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/glib/soon.hpp"
 #include "shell/gtk/images/images.hpp"
+#include "shell/text/markup.hpp"
 #include "shell/text/output.hpp"
 
 namespace keluna::shell::gtk::tray {
@@ -72,15 +73,19 @@ GVariant* no_pixmaps() {
 
 // The icon's pixmaps: the one image the page gave, as panels take it. A template's colours are
 // sent as they are: the item's interface has no way to mark an icon as a shape.
-GVariant* pixmaps_of(const std::shared_ptr<const bridge::Image>& image) {
-    if (!image) {
+GVariant* pixmaps_of(const std::shared_ptr<const bridge::Image>& image, GBytes* argb) {
+    if (!image || argb == nullptr) {
         return no_pixmaps();
     }
-    const std::vector<std::uint8_t> argb = argb_of(*image);
     GVariant* pixmap = g_variant_new(
         "(ii@ay)", static_cast<gint32>(image->width), static_cast<gint32>(image->height),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+        g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, argb, TRUE));
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+}
+
+// How long the item waits before it connects again: 1 s, doubling, at most a minute.
+guint reconnect_delay(unsigned attempt) {
+    return attempt >= 6 ? 60 : 1u << attempt;
 }
 
 bool item_is_menu(const bridge::TrayView& view) {
@@ -97,6 +102,25 @@ StatusNotifierItem::StatusNotifierItem(const bridge::TrayView& view,
       menu_({callbacks_.chosen, setup_.run_standard}),
       cancel_(adopt_object(g_cancellable_new())) {
     menu_.show(view_.menu);
+    keep_pixmap();
+    connect();
+}
+
+void StatusNotifierItem::keep_pixmap() {
+    if (view_.icon == pixmap_image_) {
+        return;
+    }
+    if (pixmap_ != nullptr) {
+        g_bytes_unref(std::exchange(pixmap_, nullptr));
+    }
+    pixmap_image_ = view_.icon;
+    if (pixmap_image_) {
+        std::vector<std::uint8_t> argb = argb_of(*pixmap_image_);
+        pixmap_ = g_bytes_new(argb.data(), argb.size());
+    }
+}
+
+void StatusNotifierItem::connect() {
     g_autoptr(GError) error = nullptr;
     g_autofree gchar* address =
         g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -116,19 +140,18 @@ StatusNotifierItem::StatusNotifierItem(const bridge::TrayView& view,
 
 StatusNotifierItem::~StatusNotifierItem() {
     g_cancellable_cancel(cancel_.get());
-    if (watcher_signals_ != 0) {
-        g_dbus_connection_signal_unsubscribe(connection_.get(), watcher_signals_);
+    if (reconnect_source_ != 0) {
+        g_source_remove(reconnect_source_);
     }
-    if (watcher_watch_ != 0) {
-        g_bus_unwatch_name(watcher_watch_);
-    }
-    give_up_name();
-    if (registration_ != 0) {
-        g_dbus_connection_unregister_object(connection_.get(), registration_);
-    }
-    if (connection_) {
+    GObjectPtr<GDBusConnection> connection = std::move(connection_);
+    if (connection) {
+        connection_ = ref_object(connection.get());
+        leave_bus();
         // The bus drops the item's names with its connection: panels see it leave at once.
-        g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+        g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
+    }
+    if (pixmap_ != nullptr) {
+        g_bytes_unref(pixmap_);
     }
     if (info_ != nullptr) {
         g_dbus_node_info_unref(info_);
@@ -144,8 +167,12 @@ void StatusNotifierItem::on_connected(GObject*, GAsyncResult* result, gpointer s
     guarded("publishing a tray icon", [&] {
         auto* item = static_cast<StatusNotifierItem*>(self);
         if (connection == nullptr) {
-            text::write_shell_line(std::string("a tray icon cannot reach the session bus: ") +
-                                   error->message);
+            // Said once, when the first try fails; the item keeps trying, quietly.
+            if (item->reconnects_ == 0) {
+                text::write_shell_line(std::string("a tray icon cannot reach the session bus: ") +
+                                       error->message);
+            }
+            item->connect_later();
             return;
         }
         item->start(connection);
@@ -154,9 +181,17 @@ void StatusNotifierItem::on_connected(GObject*, GAsyncResult* result, gpointer s
 
 void StatusNotifierItem::start(GDBusConnection* connection) {
     connection_ = adopt_object(connection);
+    calls_ = adopt_object(g_cancellable_new());
+    reconnects_ = 0;
+    // The connection ends by itself when the bus goes or drops it; the process stays.
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    closed_handler_ =
+        g_signal_connect(connection, "closed", G_CALLBACK(&StatusNotifierItem::on_closed), this);
     static const GDBusInterfaceVTable vtable{
         &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-    info_ = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
+    if (info_ == nullptr) {
+        info_ = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
+    }
     if (info_ != nullptr) {
         registration_ = g_dbus_connection_register_object(
             connection, kItemPath, info_->interfaces[0], &vtable, this, nullptr, nullptr);
@@ -172,6 +207,60 @@ void StatusNotifierItem::start(GDBusConnection* connection) {
         g_bus_watch_name_on_connection(connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        &StatusNotifierItem::on_watcher_appeared,
                                        &StatusNotifierItem::on_watcher_vanished, this, nullptr);
+}
+
+void StatusNotifierItem::leave_bus() {
+    if (calls_) {
+        g_cancellable_cancel(calls_.get());
+    }
+    if (closed_handler_ != 0) {
+        g_signal_handler_disconnect(connection_.get(), closed_handler_);
+        closed_handler_ = 0;
+    }
+    if (watcher_signals_ != 0) {
+        g_dbus_connection_signal_unsubscribe(connection_.get(), watcher_signals_);
+        watcher_signals_ = 0;
+    }
+    if (watcher_watch_ != 0) {
+        g_bus_unwatch_name(watcher_watch_);
+        watcher_watch_ = 0;
+    }
+    give_up_name();
+    menu_.withdraw();
+    if (registration_ != 0) {
+        g_dbus_connection_unregister_object(connection_.get(), registration_);
+        registration_ = 0;
+    }
+    connection_.reset();
+    watcher_present_ = false;
+    host_ = false;
+}
+
+void StatusNotifierItem::on_closed(GDBusConnection*, gboolean, GError*, gpointer self) {
+    guarded("publishing a tray icon", [&] {
+        auto* item = static_cast<StatusNotifierItem*>(self);
+        text::write_shell_line(
+            "a tray icon lost its connection to the session bus; it comes back with the bus");
+        item->leave_bus();
+        item->connect_later();
+    });
+}
+
+void StatusNotifierItem::connect_later() {
+    if (reconnect_source_ != 0) {
+        return;
+    }
+    reconnect_source_ = g_timeout_add_seconds(
+        reconnect_delay(reconnects_++),
+        [](gpointer self) -> gboolean {
+            guarded("publishing a tray icon", [&] {
+                auto* item = static_cast<StatusNotifierItem*>(self);
+                item->reconnect_source_ = 0;
+                item->connect();
+            });
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void StatusNotifierItem::own_name() {
@@ -222,15 +311,16 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection* connection, const 
     });
 }
 
-void StatusNotifierItem::on_watcher_vanished(GDBusConnection* connection, const gchar*,
-                                             gpointer self) {
+void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
     guarded("publishing a tray icon", [&] {
         auto* item = static_cast<StatusNotifierItem*>(self);
         item->watcher_present_ = false;
         item->registered_ = false;
         item->host_ = false;
-        if (item->watcher_signals_ != 0) {
-            g_dbus_connection_signal_unsubscribe(connection, item->watcher_signals_);
+        // The connection this is called with is null when it has closed: the item's own is
+        // the one its subscription was made on.
+        if (item->watcher_signals_ != 0 && item->connection_) {
+            g_dbus_connection_signal_unsubscribe(item->connection_.get(), item->watcher_signals_);
             item->watcher_signals_ = 0;
         }
     });
@@ -277,7 +367,7 @@ void StatusNotifierItem::call_watcher(const char* interface, const char* method,
                                       GVariant* parameters, const GVariantType* reply_type,
                                       void (StatusNotifierItem::*answered)(GVariant* reply)) {
     g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath, interface, method,
-                           parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(),
+                           parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, calls_.get(),
                            &StatusNotifierItem::on_watcher_answer, new WatcherCall{this, answered});
 }
 
@@ -311,6 +401,7 @@ void StatusNotifierItem::update(const bridge::TrayView& view) {
     if (before.menu != view_.menu) {
         menu_.show(view_.menu);
     }
+    keep_pixmap();
     if (!connection_) {
         return;
     }
@@ -344,7 +435,7 @@ void StatusNotifierItem::update(const bridge::TrayView& view) {
 }
 
 bool StatusNotifierItem::shown() const {
-    return view_.visible && registered_ && host_;
+    return view_.visible && connection_ && registered_ && host_;
 }
 
 void StatusNotifierItem::emit(const char* signal) {
@@ -398,7 +489,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
         return g_variant_new_string(view.icon ? "" : item->setup_.icon_name.c_str());
     }
     if (name == "IconPixmap") {
-        return pixmaps_of(view.icon);
+        return pixmaps_of(view.icon, item->pixmap_);
     }
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
         return no_pixmaps();
@@ -408,8 +499,10 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
         return g_variant_new_string("");
     }
     if (name == "ToolTip") {
-        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), view.title.c_str(),
-                             view.tooltip.c_str());
+        // Panels read the tooltip's text as markup: the page's text is escaped, so that it
+        // shows as it is and links or images in it are neither shown nor fetched.
+        const std::string text = text::escape_html(view.tooltip);
+        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), view.title.c_str(), text.c_str());
     }
     if (name == "ItemIsMenu") {
         return g_variant_new_boolean(item_is_menu(view));

@@ -4,7 +4,9 @@
 // has its name, and gives it up when it is hidden or withdrawn.
 //
 // Everything happens without waiting: the connection, the name and the registration come when
-// the bus answers. Without a watcher the item waits, and registers when one appears.
+// the bus answers. Without a watcher the item waits, and registers when one appears. When its
+// connection closes (the bus went, or dropped it), the item says it is not shown, connects
+// again after a while, and registers once it is back.
 #pragma once
 
 #include <gio/gio.h>
@@ -36,7 +38,12 @@ public:
     [[nodiscard]] bool shown() const override;
 
 private:
+    void connect();
     void start(GDBusConnection* connection);
+    // Ends what the connection carried; the connection itself is closed, or about to be.
+    void leave_bus();
+    void connect_later();
+    void keep_pixmap();
     void own_name();
     void give_up_name();
     void register_with_watcher();
@@ -54,6 +61,8 @@ private:
     static void on_watcher_answer(GObject* source, GAsyncResult* result, gpointer data);
 
     static void on_connected(GObject* source, GAsyncResult* result, gpointer self);
+    static void on_closed(GDBusConnection* connection, gboolean remote_peer_vanished, GError* error,
+                          gpointer self);
     static void on_name_acquired(GDBusConnection* connection, const gchar* name, gpointer self);
     static void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer self);
     static void on_watcher_appeared(GDBusConnection* connection, const gchar* name,
@@ -73,9 +82,17 @@ private:
     bridge::TrayCallbacks callbacks_;
     ItemSetup setup_;
     DbusMenu menu_;
-    // Ends the calls under way when the item goes: their callbacks then touch nothing of it.
+    // Ends the connecting under way when the item goes: its callback then touches nothing.
     GObjectPtr<GCancellable> cancel_;
     GObjectPtr<GDBusConnection> connection_;
+    // Ends the calls under way on the connection when it or the item goes.
+    GObjectPtr<GCancellable> calls_;
+    gulong closed_handler_ = 0;
+    guint reconnect_source_ = 0;
+    unsigned reconnects_ = 0;  // in a row: each waits longer, up to a minute
+    // The icon's pixels as the panel takes them, made once for each image the page gives.
+    std::shared_ptr<const bridge::Image> pixmap_image_;
+    GBytes* pixmap_ = nullptr;
     GDBusNodeInfo* info_ = nullptr;
     guint registration_ = 0;
     guint name_owner_ = 0;

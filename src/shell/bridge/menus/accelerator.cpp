@@ -1,4 +1,4 @@
-#include "shell/bridge/accelerator.hpp"
+#include "shell/bridge/menus/accelerator.hpp"
 
 #include <algorithm>
 #include <array>
@@ -129,17 +129,22 @@ std::string accelerator_text(const Accelerator& accelerator) {
     return text + accelerator.key;
 }
 
-bool same_keys(const Accelerator& a, const Accelerator& b) noexcept {
-#if defined(__APPLE__)
-    const auto pressed = [](std::uint8_t modifiers) { return modifiers; };
-#else
-    const auto pressed = [](std::uint8_t modifiers) {
-        return (modifiers & kPrimary) != 0
-                   ? static_cast<std::uint8_t>((modifiers & ~kPrimary) | kControl)
-                   : modifiers;
-    };
+Accelerator as_typed(const Accelerator& accelerator) {
+    Accelerator typed = accelerator;
+#if !defined(__APPLE__)
+    if ((typed.modifiers & kPrimary) != 0) {
+        typed.modifiers = static_cast<std::uint8_t>((typed.modifiers & ~kPrimary) | kControl);
+    }
 #endif
-    return pressed(a.modifiers) == pressed(b.modifiers) && a.key == b.key;
+    if ((typed.modifiers & kShift) != 0 && (typed.key == "Equal" || typed.key == "Plus")) {
+        typed.modifiers = static_cast<std::uint8_t>(typed.modifiers & ~kShift);
+        typed.key = "Plus";
+    }
+    return typed;
+}
+
+bool same_keys(const Accelerator& a, const Accelerator& b) {
+    return as_typed(a) == as_typed(b);
 }
 
 }  // namespace keluna::shell::bridge::menus

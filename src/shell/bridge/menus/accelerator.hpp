@@ -38,7 +38,12 @@ struct Accelerator {
 // The canonical text: modifiers in the order Primary, Ctrl, Shift, Alt, Super, then the key.
 [[nodiscard]] std::string accelerator_text(const Accelerator& accelerator);
 
-// Whether the two press the same keys on this system, where Primary is Control.
-[[nodiscard]] bool same_keys(const Accelerator& a, const Accelerator& b) noexcept;
+// The shortcut as the keyboard produces it on this system: Primary is Control, and a key
+// that the common layouts type with Shift stands without it for what it types. Shift+Equal
+// types "+" on a US keyboard, where Plus itself needs Shift: both are Plus.
+[[nodiscard]] Accelerator as_typed(const Accelerator& accelerator);
+
+// Whether the two press the same keys on this system, as the keyboard produces them.
+[[nodiscard]] bool same_keys(const Accelerator& a, const Accelerator& b);
 
 }  // namespace keluna::shell::bridge::menus
