@@ -67,6 +67,52 @@ def recording_program(folder, name, record):
     return program, seen
 
 
+# Where Debian's packages install the session services that a bus starts when first called.
+SYSTEM_SERVICES = "/usr/share/dbus-1/services"
+# What every test desktop's bus may start by itself: the accessibility bus (what a screen reader
+# and the tests' accessibility helper reach) and the settings store that GTK reads.
+BASE_SERVICES = ("org.a11y.Bus", "ca.desrt.dconf")
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir={tmp}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_session_bus(folder, env, services=()):
+    """Starts a session bus for a test desktop; returns the process and its address.
+
+    The bus starts only the services named (the files' names in SYSTEM_SERVICES without
+    ".service"), besides BASE_SERVICES: Debian's panels and notification daemons install service
+    files that the standard session configuration would start at the first call, so a test of
+    a desktop without a notification service would meet one anyway."""
+    service_dir = os.path.join(folder, "bus-services")
+    os.makedirs(service_dir, exist_ok=True)
+    for name in (*BASE_SERVICES, *services):
+        source = os.path.join(SYSTEM_SERVICES, name + ".service")
+        if os.path.isfile(source):
+            shutil.copy(source, service_dir)
+        elif name in services:
+            raise unittest.SkipTest(f"the session service {name} is not installed")
+    config = os.path.join(folder, "session-bus.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(BUS_CONFIG.format(tmp=folder, services=service_dir))
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                            "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, env=env, text=True)
+    return bus, bus.stdout.readline().strip()
+
+
 def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="condition"):
     """Polls `predicate` until it gives a true value, which is returned."""
     deadline = time.monotonic() + timeout
@@ -197,9 +243,10 @@ class Portal:
 
 
 class Desktop:
-    """A virtual X server with a window manager and a session bus."""
+    """A virtual X server with a window manager and a session bus, which starts only the
+    session services named in `services` (see start_session_bus)."""
 
-    def __init__(self, window_manager=True, size="2600x1800", bus=True):
+    def __init__(self, window_manager=True, size="2600x1800", bus=True, services=()):
         self.tmp = tempfile.mkdtemp(prefix="keluna-e2e-")
         self._procs = []
         read_fd, write_fd = os.pipe()
@@ -228,11 +275,9 @@ class Desktop:
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
         if bus:
-            dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--print-address=1"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, env=self.env, text=True)
+            dbus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.tmp, self.env,
+                                                                           services)
             self._procs.append(dbus)
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = dbus.stdout.readline().strip()
         else:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
         if window_manager:
@@ -420,11 +465,13 @@ class ShellTestCase(unittest.TestCase):
     """One desktop and one portal per test class; a fresh shell per test."""
 
     window_manager = True
+    # The session services the desktop's bus may start (start_session_bus).
+    services = ()
     shell_class = Shell
 
     @classmethod
     def make_desktop(cls):
-        return Desktop(window_manager=cls.window_manager)
+        return Desktop(window_manager=cls.window_manager, services=cls.services)
 
     @classmethod
     def setUpClass(cls):
@@ -516,11 +563,8 @@ class WaylandDesktop:
         self._input = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._input.connect(self._input_path)
         self._replies = self._input.makefile("r", encoding="utf-8")
-        dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                 "--print-address=1"], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, env=self.env, text=True)
+        dbus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.tmp, self.env)
         self._procs.append(dbus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = dbus.stdout.readline().strip()
 
     def command(self, line):
         """Sends one command to the test seat; returns the lines it printed before "ok"."""

@@ -5,10 +5,10 @@ shell's tray icons are tested with the same pieces."""
 import base64
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
+from harness import start_session_bus
 from tray_host import ItemProcess, StatusNotifierWatcher, entry_id, gi_available
 
 
@@ -19,10 +19,7 @@ class StatusNotifierHost(unittest.TestCase):
             raise unittest.SkipTest("needs dbus-daemon and Debian's python3-gi")
         self.tmp = tempfile.mkdtemp(prefix="keluna-tray-host-")
         self.env = dict(os.environ)
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--print-address=1"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, env=self.env, text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.tmp, self.env)
         self.addCleanup(self._stop_bus)
         self.watcher = StatusNotifierWatcher(self.env)
         self.addCleanup(self.watcher.close)
