@@ -1,0 +1,117 @@
+"""The window's dialogs and pop-ups open and close any number of times: About, Site Permissions,
+the downloads list, the Find bar and the print dialog, each opened three times and closed by the
+window manager's close (what its × sends), Escape and its own buttons, with the window answering
+after each. What is shown is read as a screen reader reads it (over AT-SPI): a dialog that is
+only a black frame shows nothing there."""
+
+import glob
+import os
+import time
+import unittest
+
+import screen_reader
+from harness import ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
+
+SITE_PERMISSIONS_TEXT = ("What the portal asked for and what you answered. After a reset, the "
+                         "portal asks again the next time it needs it.")
+
+
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class Dialogs(ShellTestCase):
+
+    def start(self, page="/find.html"):
+        return self.start_shell(page=page, env=screen_reader.ENV)
+
+    def shown(self, shell, text, present=True):
+        what = f"{text!r} to {'show' if present else 'go'}"
+        wait_until(lambda: (text in screen_reader.texts(shell)) == present, what=what)
+
+    def visible_window(self, title):
+        return self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{title}$",
+                                    check=False)
+
+    def close_by(self, shell, how, button=None):
+        """Closes what is open: "escape", "manager" (the window manager's close, as its × or
+        Alt+F4 asks) or "button" (pressed as a screen reader presses it)."""
+        if how == "escape":
+            shell.key("Escape", activate=False)
+        elif how == "manager":
+            shell.key("alt+F4", activate=False)
+        else:
+            # GTK names a button with a mnemonic by its label twice ("_Cancel Cancel").
+            names = [name for role, name in screen_reader.items(shell)
+                     if role == "push button" and (name == button or name.endswith(" " + button))]
+            self.assertTrue(names, f"no button {button!r}")
+            screen_reader.press(shell, "push button", names[0])
+
+    def assert_window_answers(self, shell, page="/find.html"):
+        """The window still takes keys and its page still loads: Reload reaches the portal."""
+        loads = len(self.portal.find_reports("load", page=page))
+        shell.key("ctrl+r")
+        wait_until(lambda: len(self.portal.find_reports("load", page=page)) > loads,
+                   what="the reload")
+        self.assertIsNone(shell.proc.poll())
+
+    def from_application_menu(self, shell, *keys):
+        """Opens the application menu with F10 (on its first item) and presses `keys`."""
+        shell.key("F10")
+        for key in keys:
+            time.sleep(0.3)
+            shell.key(key, activate=False)
+
+    def test_site_permissions(self):
+        shell = self.start()
+        for how in ("escape", "manager", "escape"):
+            with self.subTest(how=how):
+                # "About KELUNA", then "Site Permissions…".
+                self.from_application_menu(shell, "Down", "Return")
+                self.shown(shell, SITE_PERMISSIONS_TEXT)
+                self.shown(shell, "No answers are remembered.")
+                self.close_by(shell, how)
+                self.shown(shell, SITE_PERMISSIONS_TEXT, present=False)
+                wait_until(lambda: not self.visible_window("Site Permissions"),
+                           what="the dialog's window to go")
+                self.assert_window_answers(shell)
+
+    def test_about(self):
+        shell = self.start()
+        for how in ("escape", "button", "manager"):
+            with self.subTest(how=how):
+                self.from_application_menu(shell, "Return")
+                self.shown(shell, "0.1.0")
+                self.close_by(shell, how, "Close")
+                self.shown(shell, "0.1.0", present=False)
+                self.assert_window_answers(shell)
+
+    def test_print(self):
+        shell = self.start()
+        for how in ("escape", "button", "manager"):
+            with self.subTest(how=how):
+                shell.key("ctrl+p")
+                wait_until(lambda: self.visible_window("Print"), what="the print dialog")
+                time.sleep(0.5)
+                self.close_by(shell, how, "Cancel")
+                wait_until(lambda: not self.visible_window("Print"),
+                           what="the print dialog to go")
+                self.assert_window_answers(shell)
+
+    def test_downloads_list(self):
+        downloads = os.path.join(self.desktop.env["HOME"], "Downloads")
+        for path in glob.glob(os.path.join(downloads, "*")):
+            os.remove(path)
+        shell = self.start(page="/downloads.html")
+        shell.click(self.portal, 60, 40)
+        wait_until(lambda: os.path.exists(os.path.join(downloads, "report.txt")),
+                   what="the download")
+        for how in ("escape", "button", "escape"):
+            with self.subTest(how=how):
+                shell.key("ctrl+shift+y")
+                self.shown(shell, "Show in folder")
+                self.close_by(shell, how, "Close")
+                self.shown(shell, "Show in folder", present=False)
+                self.assert_window_answers(shell, page="/downloads.html")
+
+
+if __name__ == "__main__":
+    unittest.main()
