@@ -4,6 +4,7 @@ through it (accessibility.py, run by Debian's interpreter with the desktop's ses
     shell = test.start_shell(page=..., env=screen_reader.ENV)
     "Allow" in screen_reader.texts(shell)
     screen_reader.press(shell, "push button", "Allow")
+    screen_reader.press_button(shell, "Cancel")   # "_Cancel Cancel" as GTK names it
 """
 
 import json
@@ -45,3 +46,14 @@ def texts(shell):
 def press(shell, role, name):
     if run(shell, "press", role, name).strip() != "ok":
         raise AssertionError(f"could not press the {role} {name!r}")
+
+
+def press_button(shell, label):
+    """Presses the button that shows `label`. GTK names a button whose label has a mnemonic, or
+    that sits in a dialog of the engine's, by its label twice ("_Cancel Cancel",
+    "Leave Page Leave Page")."""
+    names = [name for role, name in items(shell)
+             if role == "push button" and (name == label or name.endswith(" " + label))]
+    if not names:
+        raise AssertionError(f"no button {label!r}")
+    press(shell, "push button", names[0])

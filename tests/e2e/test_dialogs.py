@@ -39,11 +39,7 @@ class Dialogs(ShellTestCase):
         elif how == "manager":
             shell.key("alt+F4", activate=False)
         else:
-            # GTK names a button with a mnemonic by its label twice ("_Cancel Cancel").
-            names = [name for role, name in screen_reader.items(shell)
-                     if role == "push button" and (name == button or name.endswith(" " + button))]
-            self.assertTrue(names, f"no button {button!r}")
-            screen_reader.press(shell, "push button", names[0])
+            screen_reader.press_button(shell, button)
 
     def assert_window_answers(self, shell, page="/find.html"):
         """The window still takes keys and its page still loads: Reload reaches the portal."""

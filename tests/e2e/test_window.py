@@ -9,6 +9,8 @@ import time
 import unittest
 
 from harness import HERE, SHELL, TIMEOUT, Desktop, Portal, ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
+from tray_host import StatusNotifierWatcher, menu_entries
 
 BIN = os.environ.get("KELUNA_TEST_BIN", "")
 
@@ -94,6 +96,74 @@ class PortalWindow(ShellTestCase):
         windows = self.desktop.xdotool("search", "--onlyvisible", "--name", "^KELUNA$")
         self.assertEqual(len(windows.split()), 1)
         self.assertEqual(len(self.portal.find_reports("load", page="/")), 1)
+
+
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class NothingLostOnClose(ShellTestCase):
+    """Every way to close the window asks the page first, as leaving it for another page does:
+    a half-filled form's beforeunload puts the engine's question ("Leave Page", or "Stay on
+    Page" with Escape), and the person may stay."""
+
+    def unsaved(self):
+        """The shell on a form that something was typed into."""
+        shell = self.start_shell(page="/unsaved.html")
+        self.portal.wait_report("tray-made")
+        shell.click(self.portal, 100, 35)
+        self.portal.wait_report("focused")
+        shell.key("a")
+        self.portal.wait_report("unsaved")
+        # The engine lets a page ask before it goes only once the person has interacted with
+        # it, which it takes note of a moment after the typing (closed at once, the page may
+        # go without asking; a person is slower).
+        time.sleep(3)
+        return shell
+
+    def close(self, shell, way, watcher):
+        if way == "the tray's Quit":
+            item = watcher.registered()[-1]
+            layout = watcher.read(item)["menu"]["layout"]
+            quit_item = next(item_id for item_id, properties in menu_entries(layout)
+                             if properties.get("label", "").startswith("Quit"))
+            watcher.click(item, quit_item)
+        else:
+            shell.key(way)
+
+    def test_every_way_to_close_asks_the_page_and_the_person_may_stay(self):
+        watcher = StatusNotifierWatcher(self.desktop.env)
+        self.addCleanup(watcher.close)
+        for way in ("ctrl+w", "alt+F4", "ctrl+q", "the tray's Quit"):
+            with self.subTest(way=way):
+                self.portal.reset()
+                registered = len(watcher.records("registered"))
+                shell = self.unsaved()
+                watcher.wait_registered(registered + 1)
+                self.close(shell, way, watcher)
+                self.portal.wait_report("asked-to-leave")
+                time.sleep(1)  # the engine's question follows the page's beforeunload
+                shell.key("Escape")  # "Stay on Page"
+                time.sleep(6)  # longer than a page that does not answer is waited for
+                self.assertIsNone(shell.proc.poll(), shell.stderr())
+                self.assertEqual(self.portal.find_reports("left"), [])
+
+                # Asked again, the person leaves: the window closes as before.
+                self.close(shell, way, watcher)
+                wait_until(lambda: len(self.portal.find_reports("asked-to-leave")) == 2,
+                           what="the page's question, again")
+                time.sleep(1)
+                shell.key("Return")  # "Leave Page"
+                self.assertEqual(shell.wait_exit(), 0)
+                self.portal.wait_report("left")
+
+    def test_a_page_that_does_not_answer_does_not_keep_the_window(self):
+        shell = self.start_shell(page="/unsaved.html")
+        self.portal.wait_report("tray-made")
+        shell.click(self.portal, 600, 400)
+        shell.key("h")
+        self.portal.wait_report("hanging")
+        started = time.monotonic()
+        shell.key("ctrl+w")
+        self.assertEqual(shell.wait_exit(), 0)
+        self.assertLess(time.monotonic() - started, 15)
 
 
 class AboutDialog(ShellTestCase):

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/features/notification_script.hpp"
+#include "shell/gtk/features/closing.hpp"
 #include "shell/gtk/features/context_menu.hpp"
 #include "shell/gtk/features/download_list.hpp"
 #include "shell/gtk/features/downloads.hpp"
@@ -22,6 +23,7 @@
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
 #include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/glib/soon.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/startup/startup_trace.hpp"
 
@@ -120,8 +122,9 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
     Features(WindowParts& parts, PageLoads& loads, Downloads& downloads,
-             SitePermissionStore& site_permissions)
-        : commands(parts),
+             SitePermissionStore& site_permissions, std::function<void()> close_window)
+        : closing(parts, std::move(close_window)),
+          commands(parts),
           recovery(parts, loads),
           progress(parts),
           page_controls(parts),
@@ -136,6 +139,7 @@ struct ShellWindow::Features {
           show_downloads(parts, downloads.notices()),
           spelling(parts) {}
 
+    WindowClosing closing;
     WindowCommands commands;
     LoadRecovery recovery;
     LoadProgress progress;
@@ -240,20 +244,27 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    features_ =
-        std::make_unique<Features>(*parts_, *navigation_, *downloads_, services_.site_permissions);
-
-    connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
+    features_ = std::make_unique<Features>(*parts_, *navigation_, *downloads_,
+                                           services_.site_permissions, [this] { close(); });
 }
 
 PageMenus& ShellWindow::page_menus() const {
     return features_->page_menus;
 }
 
-void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
-    guarded("closing a window", [&] {
-        auto* window = static_cast<ShellWindow*>(self);
-        window->services_.closed(window);  // may free the window
+void ShellWindow::close() {
+    // Once the handler that decided it has returned: it belongs to a feature of this window.
+    soon([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        // The application lets go of the window object; its features end while the widgets
+        // are whole. Then the GtkWindow goes, which GTK finalises once nothing holds it.
+        GObjectPtr<GtkWindow> window = ref_object(self->window_.get());
+        self->services_.closed(self.get());
+        self.reset();
+        gtk_window_destroy(window.get());
     });
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
@@ -256,7 +257,20 @@ void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
 
 void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {
     guarded("quitting", [&] {
-        g_application_quit(G_APPLICATION(static_cast<AppCommands*>(self)->application_));
+        GtkApplication* application = static_cast<AppCommands*>(self)->application_;
+        // Quit closes every window as its × does, so that each page is asked first
+        // (beforeunload) and the person may stay; the application ends with its last window.
+        std::vector<GObjectPtr<GtkWindow>> windows;
+        for (GList* window = gtk_application_get_windows(application); window != nullptr;
+             window = window->next) {
+            windows.push_back(ref_object(GTK_WINDOW(window->data)));
+        }
+        if (windows.empty()) {
+            g_application_quit(G_APPLICATION(application));
+        }
+        for (const GObjectPtr<GtkWindow>& window : windows) {
+            gtk_window_close(window.get());
+        }
     });
 }
 
