@@ -46,6 +46,7 @@ def node(accessible, depth=0):
         entry["extents"] = [box.x, box.y, box.width, box.height]
     states = accessible.get_state_set()
     entry["showing"] = states.contains(Atspi.StateType.SHOWING)
+    entry["focused"] = states.contains(Atspi.StateType.FOCUSED)
     children = []
     # The web page's own tree is not needed here and is large: stop at the web view.
     if depth < 40 and entry["role"] not in ("document web", "internal frame"):

@@ -80,6 +80,16 @@ class Dialogs(ShellTestCase):
                 self.shown(shell, "0.1.0", present=False)
                 self.assert_window_answers(shell)
 
+    def test_find(self):
+        shell = self.start()
+        for how in ("escape", "button", "escape"):
+            with self.subTest(how=how):
+                shell.key("ctrl+f")
+                self.shown(shell, "Find")
+                self.close_by(shell, how, "Close")
+                self.shown(shell, "Find", present=False)
+                self.assert_window_answers(shell)
+
     def test_print(self):
         shell = self.start()
         for how in ("escape", "button", "manager"):

@@ -10,6 +10,7 @@
 #include "shell/gtk/features/download_list.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
+#include "shell/gtk/features/focus_regions.hpp"
 #include "shell/gtk/features/host_bar.hpp"
 #include "shell/gtk/features/load_progress.hpp"
 #include "shell/gtk/features/navigation.hpp"
@@ -22,6 +23,7 @@
 #include "shell/gtk/features/spelling.hpp"
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
+#include "shell/gtk/focus_exit.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/glib/soon.hpp"
 #include "shell/gtk/page_scripts.hpp"
@@ -137,7 +139,8 @@ struct ShellWindow::Features {
           site_permissions(parts, site_permissions),
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
-          spelling(parts) {}
+          spelling(parts),
+          focus_regions(parts) {}
 
     WindowClosing closing;
     WindowCommands commands;
@@ -154,6 +157,7 @@ struct ShellWindow::Features {
     Notifications notifications;
     ShowDownloads show_downloads;
     SpellChecking spelling;
+    FocusRegions focus_regions;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
@@ -195,7 +199,7 @@ void ShellWindow::build(WindowDescription description,
     configure_engine(view_.get(), settings, services_.draws_on_cpu);
     bridge_->attach(weak_from_this(), view_.get());
 
-    window_ = ref_object(GTK_WINDOW(gtk_window_new()));
+    window_ = ref_object(new_window_with_focus_exit());
     actions_ = adopt_object(g_simple_action_group_new());
     parts_ = std::make_unique<WindowParts>(WindowParts{
         window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
