@@ -12,6 +12,7 @@
 #include "shell/gtk/features/find_bar.hpp"
 #include "shell/gtk/features/focus_regions.hpp"
 #include "shell/gtk/features/host_bar.hpp"
+#include "shell/gtk/features/http_sign_in.hpp"
 #include "shell/gtk/features/load_progress.hpp"
 #include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/features/notifications.hpp"
@@ -140,7 +141,8 @@ struct ShellWindow::Features {
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
           spelling(parts),
-          focus_regions(parts) {}
+          focus_regions(parts),
+          http_sign_in(parts) {}
 
     WindowClosing closing;
     WindowCommands commands;
@@ -158,6 +160,7 @@ struct ShellWindow::Features {
     ShowDownloads show_downloads;
     SpellChecking spelling;
     FocusRegions focus_regions;
+    HttpSignIn http_sign_in;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
