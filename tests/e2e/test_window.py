@@ -191,19 +191,37 @@ class AboutDialog(ShellTestCase):
         collect(self.dialog(shell))
         return texts, images
 
-    def test_shows_the_identity_of_the_product(self):
-        # The icon where the package puts it, in the icon theme under the application id.
-        icons = os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128",
-                             "apps")
-        os.makedirs(icons, exist_ok=True)
-        shutil.copy(os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png"),
-                    os.path.join(icons, "com.solvanta.keluna.desktop.png"))
-        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+    def installed_icons(self):
+        return os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128",
+                            "apps")
+
+    def open_about(self, shell):
         # The application menu opens on its first item, "About KELUNA".
         shell.key("F10")
         time.sleep(0.3)
         shell.key("Return", activate=False)
-        self.dialog(shell)
+        return self.dialog(shell)
+
+    def test_the_logo_is_the_programs_own_icon_where_none_is_installed(self):
+        shutil.rmtree(self.installed_icons(), ignore_errors=True)
+        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+        self.open_about(shell)
+        texts, images = wait_until(lambda: self.fields(shell)[1] and self.fields(shell),
+                                   what="the logo")
+        self.assertEqual(len(images), 1, images)
+        # The pixels the program carries (32 by 32), drawn at the logo's size.
+        self.assert_logo_is_the_icon(self.dialog(shell)["extents"], images[0]["extents"],
+                                     os.path.join(HERE, "..", "..", "bundle", "icons",
+                                                  "32x32.png"))
+
+    def test_shows_the_identity_of_the_product(self):
+        # The icon where the package puts it, in the icon theme under the application id.
+        icons = self.installed_icons()
+        os.makedirs(icons, exist_ok=True)
+        shutil.copy(os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png"),
+                    os.path.join(icons, "com.solvanta.keluna.desktop.png"))
+        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+        self.open_about(shell)
         # The licence is on a page of its own: turn to it as a user would.
         shell.press("page tab", "License")
         licence = "Proprietary software. All rights reserved."
@@ -215,8 +233,9 @@ class AboutDialog(ShellTestCase):
         self.assertEqual(len(images), 1, images)
         self.assert_logo_is_the_icon(self.dialog(shell)["extents"], images[0]["extents"])
 
-    def assert_logo_is_the_icon(self, dialog, image):
-        """The logo's pixels, from a screenshot of the dialog, are the application's icon's."""
+    def assert_logo_is_the_icon(self, dialog, image, icon=None):
+        """The logo's pixels, from a screenshot of the dialog, are the application's icon's
+        (`icon`, the 128-pixel one by default, scaled to the logo's 128 pixels)."""
         window = wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name",
                                                          "^About KELUNA$", check=False),
                             what="the About dialog's window").split()[0]
@@ -234,13 +253,13 @@ class AboutDialog(ShellTestCase):
         logo = os.path.join(self.desktop.tmp, "logo.png")
         subprocess.run(["convert", shot, "-crop", f"128x128+{left}+{top}", "+repage",
                         "PNG32:" + logo], check=True, capture_output=True)
-        icon = os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png")
+        icon = icon or os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png")
         # The icon drawn over the dialog's background, which the logo's corner shows.
         background = subprocess.run(["convert", logo, "-format", "%[pixel:p{0,0}]", "info:"],
                                     check=True, capture_output=True, text=True).stdout
         expected = os.path.join(self.desktop.tmp, "expected.png")
-        subprocess.run(["convert", icon, "-background", background, "-flatten",
-                        "PNG32:" + expected], check=True, capture_output=True)
+        subprocess.run(["convert", icon, "-resize", "128x128", "-background", background,
+                        "-flatten", "PNG32:" + expected], check=True, capture_output=True)
         # Root-mean-square difference, 0 to 1: the icon's anti-aliased rim blends a little
         # differently; another image (a missing icon's, a blank) is far off.
         compared = subprocess.run(["compare", "-metric", "RMSE", logo, expected, "null:"],

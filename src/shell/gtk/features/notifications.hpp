@@ -22,6 +22,7 @@
 #include "shell/features/notifications.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/settings.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -70,6 +71,7 @@ private:
     SitePermissionStore& store_;
     std::string product_name_;
     std::string application_id_;
+    std::optional<WindowIcon> icon_;  // the pixels the program carries
     features::NotificationTracker tracker_;
     std::map<std::uint64_t, Shown> shown_;  // by the engine's id
     // Waiting for the service's capabilities, which say how to write the body: page ids with

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/app/icon.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
@@ -205,6 +206,7 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
     : application_(application),
       package_(package),
       icon_name_(settings.identifier),
+      icon_(settings.default_window_icon),
       actions_(G_ACTION_MAP(application),
                std::to_array<GActionEntry>({
                    {"about", &AppCommands::on_about, nullptr, nullptr, nullptr, {}},
@@ -243,15 +245,21 @@ void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
         GtkWindow* parent = gtk_application_get_active_window(commands->application_);
         const std::string version = package.version.to_string();
         const std::string title = "About " + package.name;
-        // The logo is the application's icon, found in the icon theme by the application id.
-        // The website link reads as the portal's address. A custom licence text makes the
-        // dialog offer it on a page of its own.
+        // The logo is the application's icon: found in the icon theme by the application id
+        // where the package installed it, else the pixels the program carries (the theme's
+        // missing-image picture would stand in for it). The website link reads as the portal's
+        // address. A custom licence text makes the dialog offer it on a page of its own.
+        const bool named = !commands->icon_ || desktop_has_icon(commands->icon_name_);
+        GObjectPtr<GdkTexture> pixels = named ? nullptr : icon_texture(*commands->icon_);
         gtk_show_about_dialog(parent, "title", title.c_str(), "program-name", package.name.c_str(),
                               "version", version.c_str(), "comments", package.description.c_str(),
-                              "logo-icon-name", commands->icon_name_.c_str(), "website",
-                              package.website.c_str(), "website-label", package.website.c_str(),
-                              "copyright", package.copyright.c_str(), "license",
-                              package.license.c_str(), "license-type", GTK_LICENSE_CUSTOM, nullptr);
+                              named ? "logo-icon-name" : "logo",
+                              named ? static_cast<gconstpointer>(commands->icon_name_.c_str())
+                                    : static_cast<gconstpointer>(pixels.get()),
+                              "website", package.website.c_str(), "website-label",
+                              package.website.c_str(), "copyright", package.copyright.c_str(),
+                              "license", package.license.c_str(), "license-type",
+                              GTK_LICENSE_CUSTOM, nullptr);
     });
 }
 
