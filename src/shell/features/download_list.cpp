@@ -125,4 +125,12 @@ std::string download_count_text(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " download" : " downloads");
 }
 
+std::string nothing_opened_text(std::string_view file_name) {
+    return "No program opened \u201C" + std::string(file_name) + "\u201D";
+}
+
+std::string nothing_showed_text(std::string_view folder_name) {
+    return "No program showed the folder \u201C" + std::string(folder_name) + "\u201D";
+}
+
 }  // namespace keluna::shell::features
