@@ -22,6 +22,7 @@
 #include "shell/gtk/features/recovery.hpp"
 #include "shell/gtk/features/site_permissions.hpp"
 #include "shell/gtk/features/spelling.hpp"
+#include "shell/gtk/features/uploads.hpp"
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
 #include "shell/gtk/focus_exit.hpp"
@@ -142,7 +143,8 @@ struct ShellWindow::Features {
           show_downloads(parts, downloads.notices()),
           spelling(parts),
           focus_regions(parts),
-          http_sign_in(parts) {}
+          http_sign_in(parts),
+          uploads(parts) {}
 
     WindowClosing closing;
     WindowCommands commands;
@@ -161,6 +163,7 @@ struct ShellWindow::Features {
     SpellChecking spelling;
     FocusRegions focus_regions;
     HttpSignIn http_sign_in;
+    Uploads uploads;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
