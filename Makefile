@@ -7,7 +7,9 @@ CMAKE_FLAGS ?=
 
 # Build and run-time dependencies, all from Debian 12 (hunspell-en-us: a dictionary for the
 # spell checker, which the package recommends; libseccomp-dev, libgdk-pixbuf2.0-bin and
-# librsvg2-common: the image decoder's confinement, and its list of decoders made in the build).
+# librsvg2-common: the image decoder's confinement, and its list of decoders made in the build;
+# xfce4-panel and dunst: a desktop's panel with a status tray and a notification daemon, which
+# the end-to-end tests run the shell with).
 PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
@@ -15,7 +17,8 @@ PACKAGES := build-essential dpkg-dev cmake pkg-config \
 	desktop-file-utils appstream librsvg2-bin icnsutils file lintian \
 	clang libclang-rt-14-dev \
 	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi \
-	hunspell-en-us libseccomp-dev libgdk-pixbuf2.0-bin librsvg2-common
+	hunspell-en-us libseccomp-dev libgdk-pixbuf2.0-bin librsvg2-common \
+	xfce4-panel dunst
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
