@@ -15,7 +15,7 @@ import unittest
 
 import screen_reader
 from harness import HERE, ShellTestCase, wait_until
-from notifications import SYSTEM_PYTHON, NotificationService
+from notifications import SYSTEM_PYTHON, JsonLinesProcess, NotificationService
 from tray_host import ItemProcess, gi_available
 
 ICONS = os.path.join(HERE, "..", "..", "bundle", "icons")
@@ -171,6 +171,69 @@ class RealNotificationDaemon(ShellTestCase):
         self.assertEqual([(n["appname"]["data"], n["summary"]["data"], n["body"]["data"])
                           for n in history],
                          [("KELUNA", "Booking confirmed", "Room 4 at 10:00")])
+
+
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class DesktopColourScheme(ShellTestCase):
+    """The desktop's dark or light setting, from a stand-in settings portal on the test's bus
+    (settings_portal.py), and GTK's own preference where the portal says nothing: the page's
+    prefers-color-scheme and the window's own look (its menu bar) follow."""
+
+    def portal_setting(self, scheme):
+        portal = JsonLinesProcess([os.path.join(HERE, "settings_portal.py"), str(scheme)],
+                                  self.desktop.env)
+        self.addCleanup(portal.stop)
+        portal.wait("the settings portal", ready=True)
+        return portal
+
+    def gtk_prefers_dark(self, dark):
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "gtk-4.0")
+        os.makedirs(folder, exist_ok=True)
+        settings = os.path.join(folder, "settings.ini")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(f"[Settings]\ngtk-application-prefer-dark-theme={int(dark)}\n")
+        self.addCleanup(os.remove, settings)
+
+    def menu_bar_is_dark(self, shell):
+        """Whether the window's menu bar, right above the page and beside its last menu, is
+        drawn dark."""
+        x, y = shell.viewport_origin(self.portal)
+        shot = os.path.join(self.desktop.tmp, "scheme.png")
+        self.desktop.screenshot(shot)
+        level = subprocess.run(["convert", shot, "-crop", f"40x4+{x + 1200}+{y - 8}",
+                                "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]",
+                                "info:"], check=True, capture_output=True, text=True).stdout
+        return float(level) < 0.5
+
+    def scheme(self, count):
+        return wait_until(lambda: self.portal.find_reports("scheme")[count - 1:],
+                          what=f"the page's scheme #{count}")[0]["dark"]
+
+    def test_the_desktops_setting_and_its_changes_are_followed(self):
+        portal = self.portal_setting(1)
+        shell = self.start_shell(page="/scheme.html")
+        wait_until(lambda: self.portal.find_reports("scheme", dark=True), what="a dark page")
+        wait_until(lambda: self.menu_bar_is_dark(shell), what="a dark menu bar")
+        portal.send({"color-scheme": 2})
+        self.portal.wait_report("scheme", dark=False)
+        wait_until(lambda: not self.menu_bar_is_dark(shell), what="a light menu bar")
+        portal.send({"color-scheme": 1})
+        wait_until(lambda: len(self.portal.find_reports("scheme", dark=True)) >= 2,
+                   what="dark again")
+        wait_until(lambda: self.menu_bar_is_dark(shell), what="a dark menu bar again")
+
+    def test_without_a_say_of_the_desktop_gtks_own_preference_stands(self):
+        self.gtk_prefers_dark(True)
+        for portal_scheme in (None, 0):
+            with self.subTest(portal=portal_scheme):
+                self.portal.reset()
+                portal = self.portal_setting(portal_scheme) if portal_scheme is not None else None
+                shell = self.start_shell(page="/scheme.html")
+                self.assertTrue(self.scheme(1))
+                wait_until(lambda: self.menu_bar_is_dark(shell), what="a dark menu bar")
+                shell.stop()
+                if portal:
+                    portal.stop()
 
 
 # A panel along the top of the screen with the status tray alone: xfce4-panel's settings
