@@ -236,6 +236,19 @@ class DesktopColourScheme(ShellTestCase):
                     portal.stop()
 
 
+class VideoCalls(ShellTestCase):
+    """Video consultations need peer connections (WebRTC), which the shell turns on; they exist
+    only where the engine is built with WebRTC."""
+
+    def test_a_page_makes_a_peer_connection_where_the_engine_has_webrtc(self):
+        self.start_shell(page="/webrtc.html")
+        found = self.portal.wait_report("webrtc")
+        if not found["exists"]:
+            self.skipTest("RTCPeerConnection does not exist in the page, with WebRTC turned on: "
+                          "this WebKitGTK is built without WebRTC (so is Debian 12's)")
+        self.assertEqual(found.get("offer"), "v=0\r", found)
+
+
 # A panel along the top of the screen with the status tray alone: xfce4-panel's settings
 # (xfconf) in the desktop's own configuration folder, so that it starts without asking.
 PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>

@@ -118,6 +118,9 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
     if (settings.mock_capture_devices) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
+    // Video consultations: peer connections (RTCPeerConnection) where the engine is built with
+    // WebRTC. Debian 12's WebKitGTK is not; the setting changes nothing there.
+    webkit_settings_set_enable_webrtc(webkit_web_view_get_settings(view), TRUE);
 }
 
 }  // namespace
