@@ -10,7 +10,8 @@ CMAKE_FLAGS ?=
 # librsvg2-common: the image decoder's confinement, and its list of decoders made in the build;
 # gettext: the tools that make and check the catalogues of the shell's texts; locales: the
 # definitions from which the tests make the German and French locales of their own, without
-# root).
+# root; xfce4-panel and dunst: a desktop's panel with a status tray and a notification daemon,
+# which the end-to-end tests run the shell with).
 PACKAGES := build-essential dpkg-dev cmake pkg-config gettext locales \
 	libicu-dev nlohmann-json3-dev libgtk-4-dev libwebkitgtk-6.0-dev libepoxy-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
@@ -18,7 +19,8 @@ PACKAGES := build-essential dpkg-dev cmake pkg-config gettext locales \
 	desktop-file-utils appstream librsvg2-bin icnsutils file lintian \
 	clang libclang-rt-14-dev \
 	weston libweston-10-dev at-spi2-core gir1.2-atspi-2.0 python3-gi \
-	hunspell-en-us libseccomp-dev libgdk-pixbuf2.0-bin librsvg2-common
+	hunspell-en-us libseccomp-dev libgdk-pixbuf2.0-bin librsvg2-common \
+	xfce4-panel dunst
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -25,7 +25,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def application(pid, timeout=10.0):
@@ -56,13 +56,17 @@ def node(accessible, depth=0):
     states = accessible.get_state_set()
     entry["showing"] = states.contains(Atspi.StateType.SHOWING)
     entry["sensitive"] = states.contains(Atspi.StateType.SENSITIVE)
+    entry["focused"] = states.contains(Atspi.StateType.FOCUSED)
     children = []
     # The web page's own tree is not needed here and is large: stop at the web view.
     if depth < 40 and entry["role"] not in ("document web", "internal frame"):
         for index in range(accessible.get_child_count()):
-            child = accessible.get_child_at_index(index)
-            if child is not None:
-                children.append(node(child, depth + 1))
+            try:
+                child = accessible.get_child_at_index(index)
+                if child is not None:
+                    children.append(node(child, depth + 1))
+            except GLib.Error:
+                pass  # gone while it was read (a pop-up closing): it is no longer shown
     if children:
         entry["children"] = children
     return entry

@@ -28,6 +28,7 @@ the desktop's environment (notifications.py).
 """
 
 import argparse
+import hashlib
 import json
 import os
 import sys
@@ -80,12 +81,13 @@ CLOSED_BY_CALL = 3
 
 
 def plain(value):
-    """A hint's value as JSON can hold it; byte arrays (image data) become their length."""
+    """A hint's value as JSON can hold it; byte arrays (image data) become their length and
+    their SHA-256."""
     if isinstance(value, (bytes, bytearray)):
-        return {"bytes": len(value)}
+        return {"bytes": len(value), "sha256": hashlib.sha256(value).hexdigest()}
     if isinstance(value, (list, tuple)):
         if value and all(isinstance(v, int) for v in value) and len(value) > 64:
-            return {"bytes": len(value)}
+            return plain(bytes(value))
         return [plain(v) for v in value]
     if isinstance(value, dict):
         return {k: plain(v) for k, v in value.items()}

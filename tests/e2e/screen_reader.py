@@ -5,6 +5,7 @@ through it (accessibility.py, run by Debian's interpreter with the desktop's ses
     "Allow" in screen_reader.texts(shell)
     screen_reader.press(shell, "push button", "Allow")
     "Try again" in screen_reader.page_texts(shell)      # the page shown, as the engine tells it
+    screen_reader.press_button(shell, "Cancel")   # "_Cancel Cancel" as GTK names it
 """
 
 import json
@@ -64,3 +65,14 @@ def page_texts(shell):
 def press(shell, role, name):
     if run(shell, "press", role, name).strip() != "ok":
         raise AssertionError(f"could not press the {role} {name!r}")
+
+
+def press_button(shell, label):
+    """Presses the button that shows `label`. GTK names a button whose label has a mnemonic, or
+    that sits in a dialog of the engine's, by its label twice ("_Cancel Cancel",
+    "Leave Page Leave Page")."""
+    names = [name for role, name in items(shell)
+             if role == "push button" and (name == label or name.endswith(" " + label))]
+    if not names:
+        raise AssertionError(f"no button {label!r}")
+    press(shell, "push button", names[0])

@@ -13,10 +13,11 @@ items register with, and a host that reads an item and its DBusMenu and plays th
         clicks the item (Activate, or SecondaryActivate), as a panel does.
     status_notifier.py click BUS_NAME PATH ID
         chooses the item's menu entry ID (the DBusMenu event "clicked"), as a panel does.
-    status_notifier.py demo-item
+    status_notifier.py demo-item [--tooltip TITLE TEXT]
         exports a small item with a menu and registers it; prints {"event": "ready", "bus_name",
         "path"}, then {"event": "activated", "x", "y"} and {"event": "clicked", "id"} for what
-        it hears; for the harness's own test.
+        it hears; for the harness's own test, and as a panel's picture of a tooltip of known
+        words (--tooltip; "Demo", "a small item" without).
 
 Run by Debian's own interpreter, for which python3-gi is installed; the harness (tray_host.py)
 runs it with the desktop's environment, its session bus, as its own process.
@@ -264,7 +265,7 @@ DEMO_MENU = (0, {"children-display": GLib.Variant("s", "submenu")}, [
 ])
 
 
-def demo_item():
+def demo_item(tooltip=("Demo", "a small item")):
     bus = session_bus()
     loop = GLib.MainLoop()
     name = f"org.kde.StatusNotifierItem-{os.getpid()}-1"
@@ -279,7 +280,7 @@ def demo_item():
         "Status": GLib.Variant("s", "Active"),
         "IconName": GLib.Variant("s", ""),
         "IconPixmap": GLib.Variant("a(iiay)", [(2, 1, pixels)]),
-        "ToolTip": GLib.Variant("(sa(iiay)ss)", ("", [], "Demo", "a small item")),
+        "ToolTip": GLib.Variant("(sa(iiay)ss)", ("", [], *tooltip)),
         "ItemIsMenu": GLib.Variant("b", False),
         "Menu": GLib.Variant("o", menu_path),
     }
@@ -340,7 +341,9 @@ def main(argv):
         elif command == "click" and len(args) == 3:
             click(args[0], args[1], int(args[2]))
             print(json.dumps({"ok": True}))
-        elif command == "demo-item":
+        elif command == "demo-item" and args[:1] == ["--tooltip"] and len(args) == 3:
+            demo_item((args[1], args[2]))
+        elif command == "demo-item" and not args:
             demo_item()
         else:
             raise SystemExit(__doc__)

@@ -151,6 +151,87 @@ class Contained(DownloadFolder, ShellTestCase):
             mask, path = f.read().strip().split(" ", 1)
         self.assertEqual((mask, path), ("0022", os.path.join(self.downloads(), "report.txt")))
 
+    def default_program(self, mime_type):
+        """Makes a recording program the user's default for `mime_type` (a desktop entry and
+        the user's choice in mimeapps.list); gives the file it writes what it was given to."""
+        program, seen = recording_program(self.desktop.tmp, "record-" + mime_type.split("/")[1],
+                                          "$1")
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
+                             "keluna-test-folder.desktop")
+        choice = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w", encoding="utf-8") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=Record\nExec={program} %f\n"
+                    f"MimeType={mime_type};\n")
+        with open(choice, "w", encoding="utf-8") as f:
+            f.write(f"[Default Applications]\n{mime_type}=keluna-test-folder.desktop\n")
+        for path in (entry, choice, seen):
+            self.addCleanup(lambda p=path: os.path.exists(p) and os.remove(p))
+        return seen
+
+    def saved_report_listed(self):
+        """The shell with report.txt downloaded and the list of downloads open."""
+        shell = self.start_shell(page="/downloads.html", env=screen_reader.ENV)
+        shell.click(self.portal, 60, 40)
+        wait_until(lambda: "report.txt" in self.folder(), what="the download")
+        shell.key("ctrl+shift+y")
+        wait_until(lambda: ("push button", "Show in folder") in screen_reader.items(shell),
+                   what="the list")
+        return shell
+
+    @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+    def test_show_in_folder_without_a_file_manager_opens_the_folder(self):
+        # No file manager on the bus: the folder goes to the user's program for folders.
+        seen = self.default_program("inode/directory")
+        shell = self.saved_report_listed()
+        screen_reader.press(shell, "push button", "Show in folder")
+        wait_until(lambda: os.path.exists(seen), what="the program for folders")
+        with open(seen, encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), self.downloads())
+
+    @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+    def test_the_list_says_when_nothing_opened(self):
+        handlers = subprocess.run(["gio", "mime", "inode/directory"], env=self.desktop.env,
+                                  capture_output=True, text=True).stdout
+        if ".desktop" in handlers:
+            self.skipTest("this system has a program for folders: " + handlers.strip())
+        shell = self.saved_report_listed()
+        for button, said in (("Show in folder", "No program showed the folder \u201cDownloads\u201d"),
+                             ("Open", "No program opened \u201creport.txt\u201d")):
+            with self.subTest(button=button):
+                screen_reader.press(shell, "push button", button)
+                wait_until(lambda: said in screen_reader.texts(shell), what=said)
+        self.assertEqual(len([line for line in shell.stderr_lines()
+                              if line.startswith("keluna: no program opened ")]), 2)
+
+    def test_the_list_takes_the_pop_ups_colours(self):
+        for theme in ("Adwaita", "Adwaita:dark"):
+            with self.subTest(theme=theme):
+                self.portal.reset()
+                shell = self.start_shell(page="/downloads.html", env={"GTK_THEME": theme})
+                shell.click(self.portal, 60, 40)
+                wait_until(lambda: "report.txt" in self.folder(), what="the download")
+                main = shell.window()
+                shell.key("ctrl+shift+y")
+                pop_up = wait_until(
+                    lambda: [w for w in (self.desktop.xdotool(
+                        "search", "--onlyvisible", "--pid", str(shell.proc.pid),
+                        check=False) or "").split() if w != main],
+                    what="the list's pop-up")[0]
+                time.sleep(0.5)
+                shot = os.path.join(self.desktop.tmp, "list.png")
+                subprocess.run(["import", "-display", self.desktop.display, "-window", pop_up,
+                                shot], check=True, capture_output=True)
+                # The pop-up is dark (the entry's style); rows drawn white on it would be most
+                # of its area. Its text and buttons are a small part.
+                light = subprocess.run(
+                    ["convert", shot, "-colorspace", "Gray", "-threshold", "80%", "-format",
+                     "%[fx:mean]", "info:"], check=True, capture_output=True, text=True).stdout
+                self.assertLess(float(light), 0.15, f"{theme}: {light} of the list is light")
+                shell.stop()
+                for path in glob.glob(os.path.join(self.downloads(), "*")):
+                    os.remove(path)
+
     def test_a_failed_download_leaves_nothing(self):
         shell = self.start_shell(page="/downloads.html")
         shell.click(self.portal, 60, 190)

@@ -6,11 +6,15 @@ import http.server
 import os
 import shutil
 import subprocess
+import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 
+import screen_reader
 from harness import ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
 
 
 def quit_shell(test, shell):
@@ -125,6 +129,50 @@ class Keys(ShellTestCase):
                                        if r["text"].startswith("Breakfast")],
                               what="the menu's select-all")
         self.assertIn("second jar", selected[-1]["text"])
+
+
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class Uploads(ShellTestCase):
+    """The file chooser of an upload lets through what the file input accepts, extensions and
+    media types alike, and offers "All files" beside; what the person chooses reaches the
+    page."""
+
+    def wait_active(self, title):
+        """Waits for the window titled so to have the keyboard."""
+        def active():
+            window = self.desktop.xdotool("getactivewindow", check=False)
+            return window and self.desktop.xdotool("getwindowname", window, check=False) == title
+        wait_until(active, what=f"{title!r} to be active")
+        time.sleep(0.3)
+
+    def test_the_chooser_filters_by_what_the_input_accepts(self):
+        folder = tempfile.mkdtemp(dir=self.desktop.tmp)
+        for name in ("plan.pdf", "scan.JPG", "notes.txt"):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"x")
+        shell = self.start_shell(page="/upload.html", env=screen_reader.ENV)
+        for y, field, accepted, choose in (
+                (35, "mixed", "Files the page accepts (.pdf, image/png)", "plan.pdf"),
+                (85, "extensions", "Files the page accepts (.pdf, .jpg)", "scan.JPG")):
+            with self.subTest(field=field):
+                shell.click(self.portal, 60, y)
+                wait_until(lambda: accepted in screen_reader.texts(shell),
+                           what=f"the chooser's filter {accepted!r}")
+                self.wait_active("Choose a File")
+                # The location is typed, as a person may; the chooser takes only what its
+                # filter lets through (the engine's own let no PDF through for the first).
+                shell.key("ctrl+l", "ctrl+a", activate=False)
+                time.sleep(0.5)
+                self.desktop.xdotool("type", "--delay", "30", os.path.join(folder, choose))
+                time.sleep(1)  # the location's completion settles first
+                shell.key("Return", activate=False)
+                chosen = self.portal.wait_report("chosen", input=field)
+                self.assertEqual(chosen["files"], [choose])
+        # Cancelled: the page keeps what it had, and hears of it.
+        shell.click(self.portal, 60, 135)
+        self.wait_active("Choose a File")
+        shell.key("Escape", activate=False)
+        self.portal.wait_report("cancelled", input="any")
 
 
 class LoadFeedback(ShellTestCase):
@@ -283,5 +331,4 @@ class WebsiteData(ShellTestCase):
 
 
 if __name__ == "__main__":
-    import unittest
     unittest.main()

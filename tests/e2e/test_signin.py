@@ -44,11 +44,13 @@ class SignIn(ShellTestCase):
     def test_other_links_are_reported_without_query_or_fragment(self):
         shell = self.start_shell(wait_page="/")
         self.deliver(shell, "https://example.org/path?secret=1#frag",
-                     "com.solvanta.keluna://AUTH/callback?code=2")
-        lines = wait_until(lambda: len(shell.stderr_lines()) >= 2 and shell.stderr_lines(),
+                     "com.solvanta.keluna://AUTH/callback?code=2",
+                     "http://127.0.0.1:38600/x?secret=3")
+        lines = wait_until(lambda: len(shell.stderr_lines()) >= 3 and shell.stderr_lines(),
                            what="the messages")
         self.assertEqual(lines, ["ignoring deep link https://example.org/path",
-                                 "ignoring deep link com.solvanta.keluna://AUTH/callback"])
+                                 "ignoring deep link com.solvanta.keluna://AUTH/callback",
+                                 "ignoring deep link http://127.0.0.1:38600/x"])
         self.assertNotIn("secret", shell.stderr())
         time.sleep(0.5)
         self.assertEqual(len(self.portal.find_reports("load")), 1)

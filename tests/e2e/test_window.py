@@ -9,6 +9,8 @@ import time
 import unittest
 
 from harness import HERE, SHELL, TIMEOUT, Desktop, Portal, ShellTestCase, wait_until
+from notifications import SYSTEM_PYTHON
+from tray_host import StatusNotifierWatcher, menu_entries
 
 BIN = os.environ.get("KELUNA_TEST_BIN", "")
 
@@ -96,6 +98,74 @@ class PortalWindow(ShellTestCase):
         self.assertEqual(len(self.portal.find_reports("load", page="/")), 1)
 
 
+@unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
+class NothingLostOnClose(ShellTestCase):
+    """Every way to close the window asks the page first, as leaving it for another page does:
+    a half-filled form's beforeunload puts the engine's question ("Leave Page", or "Stay on
+    Page" with Escape), and the person may stay."""
+
+    def unsaved(self):
+        """The shell on a form that something was typed into."""
+        shell = self.start_shell(page="/unsaved.html")
+        self.portal.wait_report("tray-made")
+        shell.click(self.portal, 100, 35)
+        self.portal.wait_report("focused")
+        shell.key("a")
+        self.portal.wait_report("unsaved")
+        # The engine lets a page ask before it goes only once the person has interacted with
+        # it, which it takes note of a moment after the typing (closed at once, the page may
+        # go without asking; a person is slower).
+        time.sleep(3)
+        return shell
+
+    def close(self, shell, way, watcher):
+        if way == "the tray's Quit":
+            item = watcher.registered()[-1]
+            layout = watcher.read(item)["menu"]["layout"]
+            quit_item = next(item_id for item_id, properties in menu_entries(layout)
+                             if properties.get("label", "").startswith("Quit"))
+            watcher.click(item, quit_item)
+        else:
+            shell.key(way)
+
+    def test_every_way_to_close_asks_the_page_and_the_person_may_stay(self):
+        watcher = StatusNotifierWatcher(self.desktop.env)
+        self.addCleanup(watcher.close)
+        for way in ("ctrl+w", "alt+F4", "ctrl+q", "the tray's Quit"):
+            with self.subTest(way=way):
+                self.portal.reset()
+                registered = len(watcher.records("registered"))
+                shell = self.unsaved()
+                watcher.wait_registered(registered + 1)
+                self.close(shell, way, watcher)
+                self.portal.wait_report("asked-to-leave")
+                time.sleep(1)  # the engine's question follows the page's beforeunload
+                shell.key("Escape")  # "Stay on Page"
+                time.sleep(6)  # longer than a page that does not answer is waited for
+                self.assertIsNone(shell.proc.poll(), shell.stderr())
+                self.assertEqual(self.portal.find_reports("left"), [])
+
+                # Asked again, the person leaves: the window closes as before.
+                self.close(shell, way, watcher)
+                wait_until(lambda: len(self.portal.find_reports("asked-to-leave")) == 2,
+                           what="the page's question, again")
+                time.sleep(1)
+                shell.key("Return")  # "Leave Page"
+                self.assertEqual(shell.wait_exit(), 0)
+                self.portal.wait_report("left")
+
+    def test_a_page_that_does_not_answer_does_not_keep_the_window(self):
+        shell = self.start_shell(page="/unsaved.html")
+        self.portal.wait_report("tray-made")
+        shell.click(self.portal, 600, 400)
+        shell.key("h")
+        self.portal.wait_report("hanging")
+        started = time.monotonic()
+        shell.key("ctrl+w")
+        self.assertEqual(shell.wait_exit(), 0)
+        self.assertLess(time.monotonic() - started, 15)
+
+
 class AboutDialog(ShellTestCase):
     """The About dialog as a screen reader reads it: over AT-SPI, the desktop's accessibility
     bus, from the dialog's own widgets (tests/e2e/accessibility.py)."""
@@ -121,19 +191,37 @@ class AboutDialog(ShellTestCase):
         collect(self.dialog(shell))
         return texts, images
 
-    def test_shows_the_identity_of_the_product(self):
-        # The icon where the package puts it, in the icon theme under the application id.
-        icons = os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128",
-                             "apps")
-        os.makedirs(icons, exist_ok=True)
-        shutil.copy(os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png"),
-                    os.path.join(icons, "com.solvanta.keluna.desktop.png"))
-        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+    def installed_icons(self):
+        return os.path.join(self.desktop.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128",
+                            "apps")
+
+    def open_about(self, shell):
         # The application menu opens on its first item, "About KELUNA".
         shell.key("F10")
         time.sleep(0.3)
         shell.key("Return", activate=False)
-        self.dialog(shell)
+        return self.dialog(shell)
+
+    def test_the_logo_is_the_programs_own_icon_where_none_is_installed(self):
+        shutil.rmtree(self.installed_icons(), ignore_errors=True)
+        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+        self.open_about(shell)
+        texts, images = wait_until(lambda: self.fields(shell)[1] and self.fields(shell),
+                                   what="the logo")
+        self.assertEqual(len(images), 1, images)
+        # The pixels the program carries (32 by 32), drawn at the logo's size.
+        self.assert_logo_is_the_icon(self.dialog(shell)["extents"], images[0]["extents"],
+                                     os.path.join(HERE, "..", "..", "bundle", "icons",
+                                                  "32x32.png"))
+
+    def test_shows_the_identity_of_the_product(self):
+        # The icon where the package puts it, in the icon theme under the application id.
+        icons = self.installed_icons()
+        os.makedirs(icons, exist_ok=True)
+        shutil.copy(os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png"),
+                    os.path.join(icons, "com.solvanta.keluna.desktop.png"))
+        shell = self.start_shell(wait_page="/", env={"GTK_A11Y": "atspi"})
+        self.open_about(shell)
         # The licence is on a page of its own: turn to it as a user would.
         shell.press("page tab", "License")
         licence = "Proprietary software. All rights reserved."
@@ -145,8 +233,9 @@ class AboutDialog(ShellTestCase):
         self.assertEqual(len(images), 1, images)
         self.assert_logo_is_the_icon(self.dialog(shell)["extents"], images[0]["extents"])
 
-    def assert_logo_is_the_icon(self, dialog, image):
-        """The logo's pixels, from a screenshot of the dialog, are the application's icon's."""
+    def assert_logo_is_the_icon(self, dialog, image, icon=None):
+        """The logo's pixels, from a screenshot of the dialog, are the application's icon's
+        (`icon`, the 128-pixel one by default, scaled to the logo's 128 pixels)."""
         window = wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name",
                                                          "^About KELUNA$", check=False),
                             what="the About dialog's window").split()[0]
@@ -164,13 +253,13 @@ class AboutDialog(ShellTestCase):
         logo = os.path.join(self.desktop.tmp, "logo.png")
         subprocess.run(["convert", shot, "-crop", f"128x128+{left}+{top}", "+repage",
                         "PNG32:" + logo], check=True, capture_output=True)
-        icon = os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png")
+        icon = icon or os.path.join(HERE, "..", "..", "bundle", "icons", "128x128.png")
         # The icon drawn over the dialog's background, which the logo's corner shows.
         background = subprocess.run(["convert", logo, "-format", "%[pixel:p{0,0}]", "info:"],
                                     check=True, capture_output=True, text=True).stdout
         expected = os.path.join(self.desktop.tmp, "expected.png")
-        subprocess.run(["convert", icon, "-background", background, "-flatten",
-                        "PNG32:" + expected], check=True, capture_output=True)
+        subprocess.run(["convert", icon, "-resize", "128x128", "-background", background,
+                        "-flatten", "PNG32:" + expected], check=True, capture_output=True)
         # Root-mean-square difference, 0 to 1: the icon's anti-aliased rim blends a little
         # differently; another image (a missing icon's, a blank) is far off.
         compared = subprocess.run(["compare", "-metric", "RMSE", logo, expected, "null:"],

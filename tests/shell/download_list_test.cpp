@@ -92,6 +92,9 @@ TEST(DownloadList, SummariesShowProgressWithinBounds) {
     EXPECT_EQ(download_summary(*list.latest()), "Saved \u201Cx (2).txt\u201D");
     EXPECT_EQ(download_count_text(1), "1 download");
     EXPECT_EQ(download_count_text(0), "0 downloads");
+    EXPECT_EQ(nothing_opened_text("x (2).txt"), "No program opened \u201Cx (2).txt\u201D");
+    EXPECT_EQ(nothing_showed_text("Downloads"),
+              "No program showed the folder \u201CDownloads\u201D");
 }
 
 TEST(DownloadList, KeepsRunningDownloadsWhenTheListIsFull) {

@@ -41,6 +41,27 @@ TEST(MessageText, UrlsLoseCredentialsQueryAndFragment) {
     }
 }
 
+TEST(MessageText, SchemeHostAndPathKeepThePort) {
+    const struct {
+        std::string_view input;
+        std::string_view text;
+    } cases[] = {
+        {"http://127.0.0.1:38600/x?code=1", "http://127.0.0.1:38600/x"},
+        {"https://user:pw@[::1]:8443/a#t", "https://[::1]:8443/a"},
+        // A scheme's default port is no part of the address.
+        {"https://portal.example:443/a", "https://portal.example/a"},
+        {"com.solvanta.keluna://auth:99/callback?code=1", "com.solvanta.keluna://auth:99/callback"},
+        {"com.solvanta.keluna:///callback", "com.solvanta.keluna:///callback"},
+        {"mailto:x@example.org?subject=s", "mailto://x@example.org"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = url::parse(c.input);
+        ASSERT_TRUE(parsed) << c.input;
+        EXPECT_EQ(text::url_for_message(*parsed, text::UrlShape::scheme_host_path), c.text)
+            << c.input;
+    }
+}
+
 TEST(MessageText, LongTextIsCutToTheLimitWithAnEllipsis) {
     const auto parsed = url::parse("https://portal.example/" + std::string(2'000'000, 'a') + "?q");
     ASSERT_TRUE(parsed);

@@ -133,4 +133,15 @@ std::string download_count_text(std::size_t count) {
                       {{"count", std::to_string(count)}});
 }
 
+std::string nothing_opened_text(std::string_view file_name) {
+    // TRANSLATORS: said in the downloads list when "Open" found no program for the file.
+    return text::fill(_("No program opened \u201C{file}\u201D"), {{"file", file_name}});
+}
+
+std::string nothing_showed_text(std::string_view folder_name) {
+    // TRANSLATORS: said in the downloads list when "Show in folder" found no program.
+    return text::fill(_("No program showed the folder \u201C{folder}\u201D"),
+                      {{"folder", folder_name}});
+}
+
 }  // namespace keluna::shell::features

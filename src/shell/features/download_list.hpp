@@ -72,5 +72,10 @@ private:
 [[nodiscard]] std::string download_summary(const DownloadEntry& entry);
 // "1 download", "3 downloads", in the person's language.
 [[nodiscard]] std::string download_count_text(std::size_t count);
+// What the list says when no program opened a saved file ("Open") or showed its folder
+// ("Show in folder"): "No program opened “invoice.pdf”", "No program showed the folder
+// “Downloads”".
+[[nodiscard]] std::string nothing_opened_text(std::string_view file_name);
+[[nodiscard]] std::string nothing_showed_text(std::string_view folder_name);
 
 }  // namespace keluna::shell::features

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "shell/features/notification_script.hpp"
+#include "shell/gtk/features/closing.hpp"
 #include "shell/gtk/features/context_menu.hpp"
 #include "shell/gtk/features/download_list.hpp"
 #include "shell/gtk/features/downloads.hpp"
 #include "shell/gtk/features/find_bar.hpp"
+#include "shell/gtk/features/focus_regions.hpp"
 #include "shell/gtk/features/help.hpp"
 #include "shell/gtk/features/host_bar.hpp"
+#include "shell/gtk/features/http_sign_in.hpp"
 #include "shell/gtk/features/load_progress.hpp"
 #include "shell/gtk/features/navigation.hpp"
 #include "shell/gtk/features/notifications.hpp"
@@ -20,9 +23,12 @@
 #include "shell/gtk/features/recovery.hpp"
 #include "shell/gtk/features/site_permissions.hpp"
 #include "shell/gtk/features/spelling.hpp"
+#include "shell/gtk/features/uploads.hpp"
 #include "shell/gtk/features/window_commands.hpp"
 #include "shell/gtk/features/zoom.hpp"
+#include "shell/gtk/focus_exit.hpp"
 #include "shell/gtk/glib/guard.hpp"
+#include "shell/gtk/glib/soon.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/permissions/page_origins.hpp"
 #include "shell/gtk/startup/startup_trace.hpp"
@@ -114,6 +120,9 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
     if (settings.mock_capture_devices) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
+    // Video consultations: peer connections (RTCPeerConnection) where the engine is built with
+    // WebRTC. Debian 12's WebKitGTK is not; the setting changes nothing there.
+    webkit_settings_set_enable_webrtc(webkit_web_view_get_settings(view), TRUE);
 }
 
 }  // namespace
@@ -122,8 +131,10 @@ void configure_engine(WebKitWebView* view, const Settings& settings, bool draw_o
 // (and, in reverse, torn down). A feature joins as one member here and one file in features/.
 struct ShellWindow::Features {
     Features(WindowParts& parts, PageLoads& loads, Downloads& downloads,
-             SitePermissionStore& site_permissions, PageOrigins& page_origins)
-        : commands(parts),
+             SitePermissionStore& site_permissions, PageOrigins& page_origins,
+             std::function<void()> close_window)
+        : closing(parts, std::move(close_window)),
+          commands(parts),
           recovery(parts, loads),
           progress(parts),
           page_controls(parts),
@@ -137,8 +148,12 @@ struct ShellWindow::Features {
           notifications(parts, site_permissions),
           show_downloads(parts, downloads.notices()),
           spelling(parts),
-          help(parts, loads) {}
+          help(parts, loads),
+          focus_regions(parts),
+          http_sign_in(parts),
+          uploads(parts) {}
 
+    WindowClosing closing;
     WindowCommands commands;
     LoadRecovery recovery;
     LoadProgress progress;
@@ -154,6 +169,9 @@ struct ShellWindow::Features {
     ShowDownloads show_downloads;
     SpellChecking spelling;
     HelpCommands help;
+    FocusRegions focus_regions;
+    HttpSignIn http_sign_in;
+    Uploads uploads;
 };
 
 std::shared_ptr<ShellWindow> ShellWindow::create(WindowServices services,
@@ -197,7 +215,7 @@ void ShellWindow::build(WindowDescription description,
     bridge_->attach(weak_from_this(), view_.get());
     page_origins_->attach(view_.get());
 
-    window_ = ref_object(GTK_WINDOW(gtk_window_new()));
+    window_ = ref_object(new_window_with_focus_exit());
     actions_ = adopt_object(g_simple_action_group_new());
     parts_ = std::make_unique<WindowParts>(WindowParts{
         window_.get(), view_.get(), nullptr, nullptr, nullptr, G_ACTION_MAP(actions_.get()),
@@ -246,10 +264,10 @@ void ShellWindow::build(WindowDescription description,
     }
     gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(actions_.get()));
 
-    features_ = std::make_unique<Features>(*parts_, *navigation_, *downloads_,
-                                           services_.site_permissions, *page_origins_);
+    features_ =
+        std::make_unique<Features>(*parts_, *navigation_, *downloads_, services_.site_permissions,
+                                   *page_origins_, [this] { close(); });
 
-    connections_.connect(window, "destroy", G_CALLBACK(&ShellWindow::on_destroy), this);
     connections_.connect(view_.get(), "load-changed", G_CALLBACK(&ShellWindow::on_load_changed),
                          this);
 }
@@ -258,10 +276,19 @@ PageMenus& ShellWindow::page_menus() const {
     return features_->page_menus;
 }
 
-void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
-    guarded("closing a window", [&] {
-        auto* window = static_cast<ShellWindow*>(self);
-        window->services_.closed(window);  // may free the window
+void ShellWindow::close() {
+    // Once the handler that decided it has returned: it belongs to a feature of this window.
+    soon([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        // The application lets go of the window object; its features end while the widgets
+        // are whole. Then the GtkWindow goes, which GTK finalises once nothing holds it.
+        GObjectPtr<GtkWindow> window = ref_object(self->window_.get());
+        self->services_.closed(self.get());
+        self.reset();
+        gtk_window_destroy(window.get());
     });
 }
 

@@ -1,7 +1,7 @@
 // The window object: one GtkWindow with its web view, the layout around the page, and the
 // features of the window, each a member with its own state, widgets and signal connections.
-// It lives from build_window until its GtkWindow is destroyed; handles given to the program
-// hold it weakly.
+// It lives from build_window until it closes (features/closing.hpp: when its page agrees);
+// handles given to the program hold it weakly.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -56,7 +56,7 @@ struct WindowServices {
     std::function<std::unique_ptr<WindowBridge>(const std::string& label,
                                                 WebKitUserContentManager* content)>
         make_bridge;
-    // Called as the GtkWindow is destroyed; may free the window.
+    // Called as the window closes, before its GtkWindow is destroyed; lets go of the window.
     std::function<void(const ShellWindow* window)> closed;
 };
 
@@ -92,8 +92,9 @@ public:
 private:
     ShellWindow(WindowServices services, std::string label);
     void build(WindowDescription description, const std::vector<PageScript>& facility_scripts);
-    static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    // Closes the window for good, once the handler that asks for it has returned.
+    void close();
 
     WindowServices services_;
     std::string label_;

@@ -29,7 +29,9 @@ std::string url_for_message(const url::Url& target, UrlShape shape) {
     std::string text(target.scheme());
     if (shape == UrlShape::scheme_host_path) {
         text += "://";
-        text += target.host().value_or("");
+        // The host with its port, as the URL's "host" names it: a link to another port of the
+        // same host is another address.
+        text += target.host_and_port();
         text += target.pathname();
         return cut_for_message(text);
     }

@@ -20,7 +20,8 @@ enum class UrlShape {
     // only its media type, since its path is its content).
     address,
     // "scheme://host" and the path, whatever the URL: a deep link's line names its parts so,
-    // also for a link without a host or with an opaque path.
+    // also for a link without a host or with an opaque path. The host is written with its port
+    // where the URL has one other than its scheme's default ("host:port").
     scheme_host_path,
 };
 

@@ -105,6 +105,8 @@ Status ShellApp::initialise() {
     // Before any window exists, so that the first one already draws with the renderer chosen.
     draws_on_cpu_ = choose_renderer(gdk_display_get_default());
     startup_step("renderer chosen");
+    // Asked now, answered while the window is built: the first frame has the desktop's look.
+    colour_scheme_ = std::make_unique<DesktopColourScheme>();
     if (!g_application_id_is_valid(settings_.identifier.c_str())) {
         return Error{"\"" + settings_.identifier + "\" is not a valid application identifier"};
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/gtk/app/colour_scheme.hpp"
 #include "shell/gtk/bridge/host.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
@@ -91,6 +92,8 @@ private:
     // What every window's bridge shares.
     BridgeHost bridge_host_;
     bool draws_on_cpu_ = false;
+    // The desktop's dark or light setting, followed for as long as the application runs.
+    std::unique_ptr<DesktopColourScheme> colour_scheme_;
     // Ended once the first window has started its page: the engine has read it by then.
     GlFreeStart gl_free_start_;
     // The first window's: memory given back whenever it stops drawing, and the probe's timeline.

@@ -1,5 +1,5 @@
-// The window icon from pixels compiled into the program. X11 takes it as a window property;
-// other windowing systems take the icon from the installed desktop file instead.
+// The application's icon from pixels compiled into the program. X11 takes the window's as a
+// window property; other windowing systems take it from the installed desktop file instead.
 #include "shell/gtk/app/icon.hpp"
 #include "shell/gtk/glib/guard.hpp"
 
@@ -48,6 +48,27 @@ void set_window_icon(GtkWindow* window, WindowIcon icon) {
     // The pixels are compiled in and outlive every window.
     g_signal_connect(window, "realize", G_CALLBACK(on_realize),
                      const_cast<std::uint8_t*>(icon.data()));
+}
+
+bool desktop_has_icon(const std::string& name) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        return false;
+    }
+    return gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(display), name.c_str()) != FALSE;
+}
+
+GObjectPtr<GdkTexture> icon_texture(WindowIcon icon) {
+    // The pixels are compiled in and outlive every texture made of them.
+    g_autoptr(GBytes) bytes = g_bytes_new_static(icon.data(), icon.size());
+    return adopt_object(gdk_memory_texture_new(32, 32, GDK_MEMORY_R8G8B8A8, bytes, 32 * 4));
+}
+
+GVariant* icon_image_data(WindowIcon icon) {
+    constexpr int kSide = 32;
+    return g_variant_new(
+        "(iiibii@ay)", kSide, kSide, kSide * 4, TRUE, 8, 4,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.data(), icon.size(), 1));
 }
 
 }  // namespace keluna::shell::gtk

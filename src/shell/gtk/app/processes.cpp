@@ -92,6 +92,9 @@ void on_default_program(GObject* file, GAsyncResult* result, gpointer data) {
             text::write_shell_line("no program opened \u201c" + text::cut_for_message(name) +
                                    "\u201d" +
                                    (error != nullptr ? std::string(": ") + error->message : ""));
+            if (request->nothing_opened) {
+                request->nothing_opened();
+            }
         }
     });
 }

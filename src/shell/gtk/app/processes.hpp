@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,11 +23,13 @@ namespace keluna::shell::gtk {
 struct FileToOpen {
     std::string uri;
     mode_t user_umask;
+    // Called, on the event loop, when no program opened it: so that the window can say so.
+    std::function<void()> nothing_opened = nullptr;
 };
 
 // Opens the file with the user's default program for its type, as the file manager would,
-// under the user's umask. Without such a program nothing opens and one line on standard error
-// says so.
+// under the user's umask. Without such a program nothing opens: one line on standard error,
+// and the file's `nothing_opened`, say so.
 void open_with_default_program(FileToOpen file);
 
 }  // namespace keluna::shell::gtk

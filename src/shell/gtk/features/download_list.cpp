@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -18,6 +19,12 @@ namespace keluna::shell::gtk {
 namespace {
 
 using Clock = features::DownloadList::Clock;
+
+// The list takes the pop-up's own colours, as its other parts do (dark on the entry's dark
+// "osd" style, and in a dark theme): a list box would draw a view's background of its own,
+// white rows in a dark pop-up.
+constexpr char kListStyle[] =
+    "list.keluna-downloads, list.keluna-downloads > row { background: none; color: inherit; }";
 
 // `data` is the folder to open when no file manager shows the file in it.
 void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -33,16 +40,19 @@ void on_show_in_folder_reply(GObject* bus, GAsyncResult* result, gpointer data) 
     });
 }
 
-// The file manager shows the file selected in its folder; without one, the folder opens.
-void show_in_folder(const std::string& path, const std::string& folder, mode_t user_umask) {
+// The file manager shows the file selected in its folder; without one, the folder opens with
+// its default program; `nothing_showed` is called when neither does.
+void show_in_folder(const std::string& path, const std::string& folder, mode_t user_umask,
+                    std::function<void()> nothing_showed) {
     g_autofree char* file_uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     g_autofree char* folder_uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
     if (file_uri == nullptr || folder_uri == nullptr) {
+        nothing_showed();
         return;
     }
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
-        open_with_default_program({folder_uri, user_umask});
+        open_with_default_program({folder_uri, user_umask, std::move(nothing_showed)});
         return;
     }
     const char* items[] = {file_uri, nullptr};
@@ -50,7 +60,7 @@ void show_in_folder(const std::string& path, const std::string& folder, mode_t u
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            5000, nullptr, on_show_in_folder_reply,
-                           new FileToOpen{folder_uri, user_umask});
+                           new FileToOpen{folder_uri, user_umask, std::move(nothing_showed)});
 }
 
 }  // namespace
@@ -59,18 +69,34 @@ void show_in_folder(const std::string& path, const std::string& folder, mode_t u
 struct DownloadNotices::Row {
     DownloadNotices* notices;
     RowId id;
-    GtkWidget* row;  // belongs to the list
+    GtkWidget* row;   // belongs to the list
+    GtkWidget* line;  // the row's line: its text, then its buttons
     GtkLabel* label;
+    GtkLabel* status;  // what became of "Open" or "Show in folder", when nothing opened
     bool has_buttons = false;
     Connections connections;
+
+    // Says in the row, once the launch has failed, that nothing opened: the callback knows the
+    // row by its id and finds the list only while it still lives.
+    std::function<void()> say_later(std::string text) const {
+        return [alive = std::weak_ptr<DownloadNotices*>(notices->alive_), id = id,
+                text = std::move(text)] {
+            if (const auto notices = alive.lock()) {
+                (*notices)->say(id, text);
+            }
+        };
+    }
 
     static void on_open(GtkButton*, gpointer self) {
         guarded("opening a download", [&] {
             auto* row = static_cast<Row*>(self);
             if (auto path = row->notices->list_.saved_file(row->id)) {
                 g_autofree char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+                g_autofree char* name = g_path_get_basename(path->c_str());
                 if (uri != nullptr) {
-                    open_with_default_program({uri, row->notices->user_umask_});
+                    open_with_default_program(
+                        {uri, row->notices->user_umask_,
+                         row->say_later(features::nothing_opened_text(name))});
                 }
             }
         });
@@ -81,20 +107,37 @@ struct DownloadNotices::Row {
             if (const auto path = row->notices->list_.saved_file(row->id)) {
                 // Saved files are named inside the download folder.
                 g_autofree char* folder = g_path_get_dirname(path->c_str());
-                show_in_folder(*path, folder, row->notices->user_umask_);
+                g_autofree char* folder_name = g_path_get_basename(folder);
+                show_in_folder(*path, folder, row->notices->user_umask_,
+                               row->say_later(features::nothing_showed_text(folder_name)));
             }
         });
     }
 };
 
 DownloadNotices::DownloadNotices(GtkOverlay*& overlay, mode_t user_umask)
-    : overlay_(overlay), user_umask_(user_umask) {}
+    : overlay_(overlay),
+      user_umask_(user_umask),
+      alive_(std::make_shared<DownloadNotices*>(this)) {}
 
 DownloadNotices::~DownloadNotices() {
     connections_.disconnect_all();
     if (uncover_source_ != 0) {
         g_source_remove(uncover_source_);
     }
+    if (style_) {
+        gtk_style_context_remove_provider_for_display(gdk_display_get_default(),
+                                                      GTK_STYLE_PROVIDER(style_.get()));
+    }
+}
+
+void DownloadNotices::say(RowId id, const std::string& text) {
+    const auto row = row_widgets_.find(id);
+    if (row == row_widgets_.end()) {
+        return;
+    }
+    gtk_label_set_text(row->second.status, text.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(row->second.status), TRUE);
 }
 
 GtkWidget* DownloadNotices::entry() {
@@ -127,6 +170,13 @@ GtkWidget* DownloadNotices::entry() {
 
     rows_ = GTK_LIST_BOX(gtk_list_box_new());
     gtk_list_box_set_selection_mode(rows_, GTK_SELECTION_NONE);
+    gtk_widget_add_css_class(GTK_WIDGET(rows_), "keluna-downloads");
+    if (GdkDisplay* display = gdk_display_get_default(); display != nullptr && !style_) {
+        style_ = adopt_object(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(style_.get(), kListStyle, -1);
+        gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(style_.get()),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
@@ -173,15 +223,22 @@ void DownloadNotices::add_row(RowId id) {
     row.id = id;
     row.row = gtk_list_box_row_new();
     gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(row.row), FALSE);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     gtk_widget_set_margin_top(box, 4);
     gtk_widget_set_margin_bottom(box, 4);
+    row.line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     row.label = GTK_LABEL(gtk_label_new(""));
     gtk_label_set_ellipsize(row.label, PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_width_chars(row.label, 24);
     gtk_label_set_xalign(row.label, 0);
     gtk_widget_set_hexpand(GTK_WIDGET(row.label), TRUE);
-    gtk_box_append(GTK_BOX(box), GTK_WIDGET(row.label));
+    gtk_box_append(GTK_BOX(row.line), GTK_WIDGET(row.label));
+    row.status = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_xalign(row.status, 0);
+    gtk_label_set_wrap(row.status, TRUE);
+    gtk_widget_set_visible(GTK_WIDGET(row.status), FALSE);
+    gtk_box_append(GTK_BOX(box), row.line);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(row.status));
     gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row.row), box);
     gtk_list_box_prepend(rows_, row.row);
     update_row(id);
@@ -199,7 +256,7 @@ void DownloadNotices::update_row(RowId id) {
     gtk_label_set_text(widgets.label, features::download_summary(*entry).c_str());
     if (entry->state == features::DownloadState::saved && !widgets.has_buttons) {
         widgets.has_buttons = true;
-        GtkWidget* box = gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(widgets.row));
+        GtkWidget* box = widgets.line;
         GtkWidget* open = gtk_button_new_with_label(_("Open"));
         GtkWidget* show = gtk_button_new_with_label(_("Show in folder"));
         widgets.connections.connect(open, "clicked", G_CALLBACK(&Row::on_open), &widgets);

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "shell/features/download_list.hpp"
 #include "shell/gtk/glib/actions.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
 
 namespace keluna::shell::gtk {
@@ -39,6 +41,8 @@ public:
 
     // Shows the entry with its list open, until the person closes it.
     void show_list();
+    // Says in a download's row what became of its "Open" or "Show in folder".
+    void say(RowId id, const std::string& text);
 
 private:
     struct Row;
@@ -66,6 +70,10 @@ private:
     bool pinned_ = false;     // shown by "Show Downloads"
     bool dismissed_ = false;  // closed while it covered the page, until the next download
     guint uncover_source_ = 0;
+    // The list's style, for as long as the list is.
+    GObjectPtr<GtkCssProvider> style_;
+    // What launches that end later find the list by, while it lives.
+    std::shared_ptr<DownloadNotices*> alive_;
     Connections connections_;
 };
 

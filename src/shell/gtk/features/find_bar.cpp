@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "shell/features/find_count.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
 #include "shell/text/i18n.hpp"
@@ -10,8 +11,7 @@
 namespace keluna::shell::gtk {
 namespace {
 
-// Enough for any page a person reads through; the count says "more than" beyond it.
-constexpr guint kMostMatches = 1000;
+constexpr guint kMostMatches = features::kMostFindMatches;
 constexpr guint kOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
 // A button's tooltip: what it does, then its key as the toolkit names keys in the person's
@@ -21,8 +21,15 @@ std::string with_key(const char* text, guint key, GdkModifierType modifiers) {
     return text::fill(text, {{"key", label}});
 }
 
-GtkWidget* icon_button(const char* icon, const std::string& tooltip) {
-    GtkWidget* button = gtk_button_new_from_icon_name(icon);
+// A button that shows an icon and is heard by its name; the tooltip adds its key. The icon is
+// the button's picture only: a screen reader does not announce it apart.
+GtkWidget* icon_button(const char* icon, const char* name, const std::string& tooltip) {
+    GtkWidget* button = gtk_button_new();
+    gtk_button_set_child(
+        GTK_BUTTON(button),
+        GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "icon-name", icon, "accessible-role",
+                                GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr)));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
     gtk_widget_set_tooltip_text(button, tooltip.c_str());
     gtk_button_set_has_frame(GTK_BUTTON(button), FALSE);
     gtk_widget_set_focus_on_click(button, FALSE);
@@ -48,21 +55,31 @@ FindBar::FindBar(WindowParts& parts)
     GtkWidget* count = GTK_WIDGET(count_);
     gtk_widget_add_css_class(bar_, "toolbar");
     gtk_widget_set_size_request(entry, 280, -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_PROPERTY_LABEL, _("Find"),
+                                   -1);
     gtk_widget_add_css_class(count, "dim-label");
     gtk_widget_set_hexpand(count, TRUE);
     gtk_label_set_xalign(count_, 0);
+    // Shown with something to say: an empty label would be read out by its kind.
+    gtk_widget_set_visible(count, FALSE);
     // TRANSLATORS: the Find bar's buttons; {key} is the key that does the same, as the
     // desktop names it ("Shift+Return").
-    GtkWidget* previous = icon_button(
-        "go-up-symbolic", with_key(_("Previous match ({key})"), GDK_KEY_Return, GDK_SHIFT_MASK));
-    GtkWidget* next = icon_button(
-        "go-down-symbolic", with_key(_("Next match ({key})"), GDK_KEY_Return, GdkModifierType{}));
-    GtkWidget* close = icon_button("window-close-symbolic",
+    GtkWidget* previous =
+        icon_button("go-up-symbolic", _("Previous match"),
+                    with_key(_("Previous match ({key})"), GDK_KEY_Return, GDK_SHIFT_MASK));
+    GtkWidget* next =
+        icon_button("go-down-symbolic", _("Next match"),
+                    with_key(_("Next match ({key})"), GDK_KEY_Return, GdkModifierType{}));
+    GtkWidget* close = icon_button("window-close-symbolic", _("Close"),
                                    with_key(_("Close ({key})"), GDK_KEY_Escape, GdkModifierType{}));
     gtk_box_append(GTK_BOX(bar_), entry);
     gtk_box_append(GTK_BOX(bar_), previous);
     gtk_box_append(GTK_BOX(bar_), next);
     gtk_box_append(GTK_BOX(bar_), count);
+    // The count takes the room between, so that Close stays at the bar's end when it is hidden.
+    GtkWidget* room = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_hexpand(room, TRUE);
+    gtk_box_append(GTK_BOX(bar_), room);
     gtk_box_append(GTK_BOX(bar_), close);
     gtk_widget_set_visible(bar_, FALSE);
     gtk_box_append(parts.bars, bar_);
@@ -101,7 +118,8 @@ void FindBar::open() {
 
 void FindBar::close() {
     webkit_find_controller_search_finish(finder());
-    gtk_label_set_text(count_, "");
+    matches_.cleared();
+    say();
     gtk_widget_set_visible(bar_, FALSE);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
@@ -110,9 +128,11 @@ void FindBar::search() {
     const char* text = gtk_editable_get_text(entry_);
     if (text == nullptr || *text == '\0') {
         webkit_find_controller_search_finish(finder());
-        gtk_label_set_text(count_, "");
+        matches_.cleared();
+        say();
         return;
     }
+    matches_.searched();
     webkit_find_controller_search(finder(), text, kOptions, kMostMatches);
     webkit_find_controller_count_matches(finder(), text, kOptions, kMostMatches);
 }
@@ -120,26 +140,26 @@ void FindBar::search() {
 void FindBar::step(bool forward) {
     if (webkit_find_controller_get_search_text(finder()) == nullptr) {
         search();
-    } else if (forward) {
+        return;
+    }
+    if (forward) {
         webkit_find_controller_search_next(finder());
     } else {
         webkit_find_controller_search_previous(finder());
     }
+    matches_.stepped(forward);
+    say();
 }
 
 void FindBar::show_count(guint matches) {
-    std::string text;
-    if (matches == 0) {
-        text = _("No matches");
-    } else if (matches > kMostMatches) {
-        text = text::fill(
-            ngettext("More than {count} match", "More than {count} matches", kMostMatches),
-            {{"count", std::to_string(kMostMatches)}});
-    } else {
-        text = text::fill(ngettext("{count} match", "{count} matches", matches),
-                          {{"count", std::to_string(matches)}});
-    }
+    matches_.counted(matches);
+    say();
+}
+
+void FindBar::say() {
+    const std::string text = matches_.text();
     gtk_label_set_text(count_, text.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(count_), !text.empty());
 }
 
 void FindBar::on_find(GSimpleAction*, GVariant*, gpointer self) {

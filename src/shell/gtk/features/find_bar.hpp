@@ -1,10 +1,13 @@
-// Find in page: a bar above the page with the text to find and the number of matches; Enter
-// and Shift+Enter go to the next and previous match, Escape closes the bar.
+// Find in page: a bar above the page with the text to find and which match is shown of how
+// many ("3 of 7 matches"); Enter and Shift+Enter go to the next and previous match, Escape
+// closes the bar. Each control is heard by its name ("Find", "Previous match", "Next match",
+// "Close").
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "shell/features/find_count.hpp"
 #include "shell/gtk/glib/actions.hpp"
 #include "shell/gtk/glib/signal.hpp"
 
@@ -25,6 +28,8 @@ private:
     void search();
     void step(bool forward);
     void show_count(guint matches);
+    // Puts what the count says on the bar.
+    void say();
 
     static void on_find(GSimpleAction* action, GVariant* parameter, gpointer self);
     static void on_changed(GtkSearchEntry* entry, gpointer self);
@@ -42,6 +47,7 @@ private:
     GtkWidget* bar_;       // belongs to the window's bars
     GtkEditable* entry_;
     GtkLabel* count_;
+    features::FindCount matches_;
     FeatureActions actions_;
     Connections connections_;
 };

@@ -5,6 +5,7 @@
 
 #include "shell/features/notification_script.hpp"
 #include "shell/features/site_permissions.hpp"
+#include "shell/gtk/app/icon.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/gtk/permissions/store.hpp"
@@ -53,6 +54,7 @@ Notifications::Notifications(WindowParts& parts, SitePermissionStore& store)
       store_(store),
       product_name_(parts.settings.product_name),
       application_id_(parts.settings.identifier),
+      icon_(parts.settings.default_window_icon),
       cancel_(adopt_object(g_cancellable_new())) {
     connections_.connect(view_, "show-notification",
                          G_CALLBACK(&Notifications::on_show_notification), this);
@@ -195,6 +197,11 @@ void Notifications::notify(std::uint64_t page_id, std::uint32_t replaces_id) {
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(desktop.desktop_entry.c_str()));
+    // Where the desktop does not know the icon by its name (the program runs without being
+    // installed), the notification carries its pixels, as the specification's image data.
+    if (icon_ && !desktop_has_icon(desktop.app_icon)) {
+        g_variant_builder_add(&hints, "{sv}", "image-data", icon_image_data(*icon_));
+    }
     g_dbus_connection_call(bus_.get(), kService, kPath, kService, "Notify",
                            g_variant_new("(susssasa{sv}i)", desktop.app_name.c_str(), replaces_id,
                                          desktop.app_icon.c_str(), desktop.summary.c_str(),

@@ -26,6 +26,7 @@
 #include "shell/features/notifications.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/signal.hpp"
+#include "shell/settings.hpp"
 
 namespace keluna::shell::gtk {
 
@@ -82,6 +83,7 @@ private:
     SitePermissionStore& store_;
     std::string product_name_;
     std::string application_id_;
+    std::optional<WindowIcon> icon_;  // the pixels the program carries
     features::NotificationTracker tracker_;
     features::NotificationRate rate_;
     std::size_t listening_ = 0;

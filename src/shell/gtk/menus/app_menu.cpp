@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/app/icon.hpp"
+#include "shell/gtk/glib/gobject_ptr.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/menus/app_menu.hpp"
 #include "shell/gtk/menus/menu_text.hpp"
@@ -190,6 +192,7 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
     : application_(application),
       package_(package),
       icon_name_(settings.identifier),
+      icon_(settings.default_window_icon),
       actions_(G_ACTION_MAP(application),
                std::to_array<GActionEntry>({
                    {"about", &AppCommands::on_about, nullptr, nullptr, nullptr, {}},
@@ -219,14 +222,19 @@ void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
         const std::string version = package.version.to_string();
         const std::string title = bridge::menus::with_product_name(
             _(bridge::menus::standard_item(StandardRole::about).text), package.name);
-        // The logo is the application's icon, found in the icon theme by the application id.
-        // The website link reads as the portal's address. A custom licence text makes the
-        // dialog offer it on a page of its own. The title comes last: the name and the version
-        // give the dialog a title of the toolkit's own, and it is called what its menu item
-        // says.
+        // The logo is the application's icon: found in the icon theme by the application id
+        // where the package installed it, else the pixels the program carries (the theme's
+        // missing-image picture would stand in for it). The website link reads as the portal's
+        // address. A custom licence text makes the dialog offer it on a page of its own. The
+        // title comes last: the name and the version give the dialog a title of the toolkit's
+        // own, and it is called what its menu item says.
+        const bool named = !commands->icon_ || desktop_has_icon(commands->icon_name_);
+        GObjectPtr<GdkTexture> pixels = named ? nullptr : icon_texture(*commands->icon_);
         gtk_show_about_dialog(
             parent, "program-name", package.name.c_str(), "version", version.c_str(), "comments",
-            _(package.description.c_str()), "logo-icon-name", commands->icon_name_.c_str(),
+            _(package.description.c_str()), named ? "logo-icon-name" : "logo",
+            named ? static_cast<gconstpointer>(commands->icon_name_.c_str())
+                  : static_cast<gconstpointer>(pixels.get()),
             "website", package.website.c_str(), "website-label", package.website.c_str(),
             "copyright", package.copyright.c_str(), "license", _(package.license.c_str()),
             "license-type", GTK_LICENSE_CUSTOM, "title", title.c_str(), nullptr);
@@ -235,7 +243,20 @@ void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
 
 void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {
     guarded("quitting", [&] {
-        g_application_quit(G_APPLICATION(static_cast<AppCommands*>(self)->application_));
+        GtkApplication* application = static_cast<AppCommands*>(self)->application_;
+        // Quit closes every window as its × does, so that each page is asked first
+        // (beforeunload) and the person may stay; the application ends with its last window.
+        std::vector<GObjectPtr<GtkWindow>> windows;
+        for (GList* window = gtk_application_get_windows(application); window != nullptr;
+             window = window->next) {
+            windows.push_back(ref_object(GTK_WINDOW(window->data)));
+        }
+        if (windows.empty()) {
+            g_application_quit(G_APPLICATION(application));
+        }
+        for (const GObjectPtr<GtkWindow>& window : windows) {
+            gtk_window_close(window.get());
+        }
     });
 }
 

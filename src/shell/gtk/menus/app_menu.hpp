@@ -10,6 +10,7 @@
 #include "shell/gtk/glib/actions.hpp"
 #include "shell/gtk/glib/gobject_ptr.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
     GtkApplication* application_;  // owns these commands' owner
     PackageInfo package_;
     std::string icon_name_;
+    std::optional<WindowIcon> icon_;  // the pixels the program carries
     FeatureActions actions_;
 };
 

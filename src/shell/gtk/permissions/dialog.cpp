@@ -30,19 +30,19 @@ SitePermissionsDialog::~SitePermissionsDialog() {
         g_source_remove(refill_source_);
     }
     rows_.clear();
-    connections_.disconnect_all();
-    if (window_) {
-        gtk_window_destroy(window_.get());
+    if (window_ != nullptr) {
+        g_object_weak_unref(G_OBJECT(window_), &SitePermissionsDialog::on_window_gone, this);
+        gtk_window_destroy(window_);
     }
 }
 
 void SitePermissionsDialog::open() {
-    if (window_) {
-        gtk_window_present(window_.get());
+    if (window_ != nullptr) {
+        gtk_window_present(window_);
         return;
     }
-    window_ = ref_object(GTK_WINDOW(gtk_window_new()));
-    GtkWindow* window = window_.get();
+    window_ = GTK_WINDOW(gtk_window_new());
+    GtkWindow* window = window_;
     gtk_window_set_title(window, _("Site Permissions"));
     gtk_window_set_default_size(window, 520, 320);
     gtk_window_set_modal(window, TRUE);
@@ -78,7 +78,7 @@ void SitePermissionsDialog::open() {
                          gtk_named_action_new("window.close")));
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
-    connections_.connect(window, "destroy", G_CALLBACK(&SitePermissionsDialog::on_destroy), this);
+    g_object_weak_ref(G_OBJECT(window), &SitePermissionsDialog::on_window_gone, this);
     fill();
     gtk_window_present(window);
 }
@@ -126,9 +126,8 @@ void SitePermissionsDialog::fill() {
 
 void SitePermissionsDialog::closed() {
     rows_.clear();
-    connections_.disconnect(window_.get());
     list_ = nullptr;
-    window_.reset();
+    window_ = nullptr;
 }
 
 void SitePermissionsDialog::on_open(GSimpleAction*, GVariant*, gpointer self) {
@@ -156,14 +155,14 @@ gboolean SitePermissionsDialog::on_refill(gpointer self) {
     guarded("listing the site permissions", [&] {
         auto* dialog = static_cast<SitePermissionsDialog*>(self);
         dialog->refill_source_ = 0;
-        if (dialog->window_) {
+        if (dialog->window_ != nullptr) {
             dialog->fill();
         }
     });
     return G_SOURCE_REMOVE;
 }
 
-void SitePermissionsDialog::on_destroy(GtkWidget*, gpointer self) {
+void SitePermissionsDialog::on_window_gone(gpointer self, GObject*) {
     guarded("closing the site permissions",
             [&] { static_cast<SitePermissionsDialog*>(self)->closed(); });
 }

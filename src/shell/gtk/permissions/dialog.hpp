@@ -40,17 +40,19 @@ private:
 
     static void on_open(GSimpleAction* action, GVariant* parameter, gpointer self);
     static void on_reset(GtkButton* button, gpointer row);
-    static void on_destroy(GtkWidget* window, gpointer self);
+    static void on_window_gone(gpointer self, GObject* window);
     static gboolean on_refill(gpointer self);
 
-    GtkApplication* application_;   // owns this dialog's owner
-    SitePermissionStore& store_;    // the application's, which outlives this
-    GObjectPtr<GtkWindow> window_;  // while it is open
-    GtkBox* list_ = nullptr;        // belongs to the window
+    GtkApplication* application_;  // owns this dialog's owner
+    SitePermissionStore& store_;   // the application's, which outlives this
+    // While it is open. GTK's list of windows holds it, and nothing else does: closing it
+    // (its ×, Escape) destroys it, and a reference kept here would keep it from going (GTK 4
+    // finalises a destroyed window, and only then says so, when its last reference goes).
+    GtkWindow* window_ = nullptr;
+    GtkBox* list_ = nullptr;  // belongs to the window
     std::list<Row> rows_;
     guint refill_source_ = 0;
     std::size_t listening_ = 0;
-    Connections connections_;
     FeatureActions actions_;
 };
 
