@@ -242,6 +242,23 @@ class Portal:
             return [r["target"] for r in self.requests]
 
 
+def processes():
+    """Every process now running: {pid: (name, state, parent pid)}, read from /proc."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                stat = f.read()
+        except OSError:
+            continue  # ended meanwhile
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, parent = stat[stat.rindex(")") + 2:].split()[:2]
+        table[int(entry)] = (name, state, int(parent))
+    return table
+
+
 class Desktop:
     """A virtual X server with a window manager and a session bus, which starts only the
     session services named in `services` (see start_session_bus); with `system_bus`, a second
@@ -361,20 +378,9 @@ class Shell:
 
     def web_processes(self):
         """The process ids of the shell's web processes (descendants of the shell)."""
-        parents = {}
-        names = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            fields = stat[stat.rindex(")") + 2:].split()
-            parents[int(entry)] = int(fields[1])
-            names[int(entry)] = name
+        table = processes()
+        parents = {pid: parent for pid, (_, _, parent) in table.items()}
+        names = {pid: name for pid, (name, _, _) in table.items()}
 
         def descends(pid):
             while pid in parents and pid > 1:

@@ -4,13 +4,13 @@ never ends, an SVG of one pixel that holds a vast image, SVGs that hold images o
 must not reach, many at once) cost the window nothing and are refused with their reason."""
 
 import base64
-import os
 import struct
 import threading
 import time
 import unittest
 import zlib
 
+import harness
 from harness import ShellTestCase, wait_until
 
 DECODER = "keluna-image-de"  # the decoder's process name, as the kernel cuts it
@@ -73,21 +73,9 @@ FIXTURES = {
 
 def decoders_of(pid):
     """The process ids of the image decoders that the process `pid` runs now."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        state, parent = stat[stat.rindex(")") + 2:].split()[:2]
-        # A decoder that has ended, and is not yet reaped, runs no more.
-        if name == DECODER and int(parent) == pid and state != "Z":
-            found.append(int(entry))
-    return found
+    # A decoder that has ended, and is not yet reaped, runs no more.
+    return [child for child, (name, state, parent) in harness.processes().items()
+            if name == DECODER and parent == pid and state != "Z"]
 
 
 def peak_memory_kib(pid):

@@ -239,15 +239,8 @@ struct ImageDecoder::State : std::enable_shared_from_this<State> {
     // Ends the job, lets the next one run, and tells the outcome: last, for whoever hears it
     // may abandon other decodes or end this decoder's owner.
     void tell(std::uint64_t number, Result<bridge::Image> outcome) {
-        const auto found = jobs.find(number);
-        if (found == jobs.end()) {
-            return;
-        }
-        const std::unique_ptr<Job> job = std::move(found->second);
-        jobs.erase(found);
-        stop(*job);
-        make_room(number);
-        if (job->done) {
+        const std::unique_ptr<Job> job = take_out(number);
+        if (job && job->done) {
             job->done(std::move(outcome));
         }
     }
@@ -280,15 +273,20 @@ struct ImageDecoder::State : std::enable_shared_from_this<State> {
         }
     }
 
-    void abandon(std::uint64_t number) {
+    void abandon(std::uint64_t number) { (void)take_out(number); }
+
+    // The job leaves the list, its process is stopped and the next waiting one runs; null when
+    // it had already ended.
+    std::unique_ptr<Job> take_out(std::uint64_t number) {
         const auto found = jobs.find(number);
         if (found == jobs.end()) {
-            return;
+            return nullptr;
         }
-        const std::unique_ptr<Job> job = std::move(found->second);
+        std::unique_ptr<Job> job = std::move(found->second);
         jobs.erase(found);
         stop(*job);
         make_room(number);
+        return job;
     }
 
     // The decoder is killed (the child watch of its process reaps it) and whatever was asked of
