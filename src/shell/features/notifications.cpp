@@ -192,7 +192,7 @@ DesktopNotification desktop_notification(const PageNotification& page,
     out.summary = clean_text(page.title, kNotificationTitleLimit, false);
     out.body = clean_text(page.body, kNotificationBodyLimit, true);
     if (body_markup) {
-        // The specification of the service has titles as plain text, but services that read
+        // The notification protocol has titles as plain text, but services that read
         // markup in bodies (dunst, for one) read it in titles too.
         out.summary = text::escape_html(out.summary);
         out.body = text::escape_html(out.body);

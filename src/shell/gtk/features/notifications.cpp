@@ -198,7 +198,7 @@ void Notifications::notify(std::uint64_t page_id, std::uint32_t replaces_id) {
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(desktop.desktop_entry.c_str()));
     // Where the desktop does not know the icon by its name (the program runs without being
-    // installed), the notification carries its pixels, as the specification's image data.
+    // installed), the notification carries its pixels, as the protocol's "image-data" hint.
     if (icon_ && !desktop_has_icon(desktop.app_icon)) {
         g_variant_builder_add(&hints, "{sv}", "image-data", icon_image_data(*icon_));
     }
