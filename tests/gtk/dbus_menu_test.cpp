@@ -150,8 +150,20 @@ TEST(DbusMenu, AnswersAreBoundedByTheMenu) {
     EXPECT_EQ(printed(panel.group_properties(same, {"label"}).value()),
               "[(2, {'label': <'Booking 2'>})]");
     EXPECT_EQ(
-        printed(panel.group_properties(std::vector<std::int32_t>{3, 999, 3, 0}, {"label"}).value()),
+        printed(panel.group_properties(std::vector<std::int32_t>{3, 999, 3}, {"label"}).value()),
         "[(3, {'label': <'Booking 3'>})]");
+    // A panel opening the menu names the root with every entry (libdbusmenu does): all of
+    // them are answered, the root with what it has.
+    std::vector<std::int32_t> root_and_all{0};
+    for (std::int32_t id = 2; id < 2 + 127; ++id) {
+        root_and_all.push_back(id);
+    }
+    GVariant* opened = g_variant_ref_sink(panel.group_properties(root_and_all, {"label"}).value());
+    EXPECT_EQ(g_variant_n_children(opened), 128u);
+    GVariant* first = g_variant_get_child_value(opened, 0);
+    EXPECT_EQ(printed(first), "(0, {})");
+    g_variant_unref(first);
+    g_variant_unref(opened);
     const std::vector<std::int32_t> many(1000000, 2);
     const auto refused = panel.group_properties(many, {});
     ASSERT_FALSE(refused);

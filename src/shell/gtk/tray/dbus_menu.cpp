@@ -286,18 +286,24 @@ GVariant* PanelMenu::layout(std::int32_t parent, std::int32_t depth, const Names
 
 Result<GVariant*> PanelMenu::group_properties(std::span<const std::int32_t> ids,
                                               const Names& properties) {
-    if (ids.size() > index_.size()) {
+    // The root (0) counts: panels name it with every item when they open the menu.
+    if (ids.size() > index_.size() + 1) {
         return Error{"the request names " + std::to_string(ids.size()) + " entries of a menu of " +
                      std::to_string(index_.size())};
     }
+    bool root = false;
     std::vector<const MenuEntryView*> entries;
     if (ids.empty()) {
         all_entries(menu_ ? menu_->items : no_items(), entries);
     } else {
         std::unordered_set<std::int32_t> seen;
         for (const std::int32_t id : ids) {
-            const MenuEntryView* entry = find(id);
-            if (entry != nullptr && seen.insert(id).second) {
+            if (!seen.insert(id).second) {
+                continue;
+            }
+            if (id == 0) {
+                root = true;
+            } else if (const MenuEntryView* entry = find(id)) {
                 entries.push_back(entry);
             }
         }
@@ -305,6 +311,9 @@ Result<GVariant*> PanelMenu::group_properties(std::span<const std::int32_t> ids,
     const Wanted wanted(properties);
     GVariantBuilder out;
     g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+    if (root) {
+        g_variant_builder_add(&out, "(i@a{sv})", 0, properties_of(nullptr, wanted));
+    }
     for (const MenuEntryView* entry : entries) {
         g_variant_builder_add(&out, "(i@a{sv})", *id_of(entry->item), properties_of(entry, wanted));
     }
@@ -489,7 +498,8 @@ void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
         } else if (name == "EventGroup") {
             GVariantIter* events = nullptr;
             g_variant_get(parameters, "(a(isvu))", &events);
-            if (g_variant_iter_n_children(events) > menu->menu_.size()) {
+            // The root counts, as in GetGroupProperties.
+            if (g_variant_iter_n_children(events) > menu->menu_.size() + 1) {
                 g_variant_iter_free(events);
                 g_dbus_method_invocation_return_error(
                     invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
@@ -502,7 +512,7 @@ void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
             gint32 id = 0;
             const gchar* event = nullptr;
             while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-                if (menu->menu_.find(id) == nullptr) {
+                if (id != 0 && menu->menu_.find(id) == nullptr) {
                     g_variant_builder_add(&errors, "i", id);
                 } else {
                     happened.emplace_back(id, event);
