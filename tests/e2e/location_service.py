@@ -20,7 +20,6 @@ It ends when its standard input ends.
 
 import argparse
 import json
-import os
 import sys
 import time
 
@@ -28,6 +27,8 @@ import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from stand_in import StandIn  # noqa: E402
 
 NAME = "org.freedesktop.GeoClue2"
 MANAGER_PATH = "/org/freedesktop/GeoClue2/Manager"
@@ -68,22 +69,15 @@ CLIENT_TYPES = {"Location": "o", "DistanceThreshold": "u", "TimeThreshold": "u",
                 "DesktopId": "s", "RequestedAccuracyLevel": "u", "Active": "b"}
 
 
-class Service:
+class Service(StandIn):
     def __init__(self, position):
+        super().__init__()
         self.position = position
-        self.connection = None
-        self.loop = GLib.MainLoop()
-        self.exit_status = 0
-        self.pending = b""
         self.clients = {}      # path -> properties
         self.locations = {}    # path -> (latitude, longitude, timestamp)
         self.next_id = 1
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACES_XML)
         self.manager_info, self.client_info, self.location_info = info.interfaces
-
-    def report(self, **fields):
-        sys.stdout.write(json.dumps(fields) + "\n")
-        sys.stdout.flush()
 
     def new_path(self, kind):
         path = f"/org/freedesktop/GeoClue2/{kind}/{self.next_id}"
@@ -152,43 +146,20 @@ class Service:
         return GLib.Variant(kind, value)
 
     # Commands.
-    def on_input(self, channel, condition):
-        data = os.read(sys.stdin.fileno(), 65536)
-        if not data:
-            self.loop.quit()
-            return False
-        self.pending += data
-        *lines, self.pending = self.pending.split(b"\n")
-        for line in lines:
-            if line.strip():
-                try:
-                    command = json.loads(line)
-                    self.position = tuple(float(v) for v in command["move"])
-                    for client in self.clients:
-                        self.locate(client)
-                except (ValueError, KeyError, TypeError) as error:
-                    self.report(error=f"bad command {line.strip()!r}: {error}")
-        return True
+    def command(self, line):
+        try:
+            command = json.loads(line)
+            self.position = tuple(float(v) for v in command["move"])
+            for client in self.clients:
+                self.locate(client)
+        except (ValueError, KeyError, TypeError) as error:
+            self.report(error=f"bad command {line.strip()!r}: {error}")
 
     def run(self):
         self.connection = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
         self.connection.register_object(MANAGER_PATH, self.manager_info, self.on_manager_call,
                                         None, None)
-
-        def acquired(*_):
-            self.report(ready=True)
-
-        def lost(*_):
-            self.report(error=f"could not own {NAME}")
-            self.exit_status = 1
-            self.loop.quit()
-
-        Gio.bus_own_name_on_connection(self.connection, NAME, Gio.BusNameOwnerFlags.NONE,
-                                       acquired, lost)
-        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                          GLib.IOCondition.IN | GLib.IOCondition.HUP, self.on_input)
-        self.loop.run()
-        return self.exit_status
+        return self.serve(NAME)
 
 
 def main():

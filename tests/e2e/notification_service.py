@@ -30,13 +30,14 @@ the desktop's environment (notifications.py).
 import argparse
 import hashlib
 import json
-import os
 import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from stand_in import StandIn  # noqa: E402
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -94,20 +95,13 @@ def plain(value):
     return value
 
 
-class Service:
+class Service(StandIn):
     def __init__(self, capabilities, keep_closed=False):
+        super().__init__()
         self.capabilities = capabilities
         self.keep_closed = keep_closed
         self.next_id = 1
         self.open = set()
-        self.pending = b""
-        self.exit_status = 0
-        self.connection = None
-        self.loop = GLib.MainLoop()
-
-    def report(self, **fields):
-        sys.stdout.write(json.dumps(fields) + "\n")
-        sys.stdout.flush()
 
     def emit(self, signal, parameters):
         self.connection.emit_signal(None, PATH, NAME, signal, parameters)
@@ -144,18 +138,6 @@ class Service:
                 self.report(emitted="NotificationClosed", id=notification_id,
                             reason=CLOSED_BY_CALL)
 
-    def on_input(self, channel, condition):
-        data = os.read(sys.stdin.fileno(), 65536)
-        if not data:
-            self.loop.quit()
-            return False
-        self.pending += data
-        *lines, self.pending = self.pending.split(b"\n")
-        for line in lines:
-            if line.strip():
-                self.command(line.decode("utf-8", "replace"))
-        return True
-
     def command(self, line):
         try:
             command = json.loads(line)
@@ -178,21 +160,7 @@ class Service:
         self.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
         self.connection.register_object(PATH, info, self.on_call, None, None)
-
-        def acquired(*_):
-            self.report(ready=True)
-
-        def lost(*_):
-            self.report(error=f"could not own {NAME}")
-            self.exit_status = 1
-            self.loop.quit()
-
-        Gio.bus_own_name_on_connection(self.connection, NAME, Gio.BusNameOwnerFlags.NONE,
-                                       acquired, lost)
-        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                          GLib.IOCondition.IN | GLib.IOCondition.HUP, self.on_input)
-        self.loop.run()
-        return self.exit_status
+        return self.serve(NAME)
 
 
 def main():

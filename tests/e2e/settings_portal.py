@@ -13,7 +13,6 @@ Run by Debian's own interpreter, for which python3-gi is installed.
 """
 
 import json
-import os
 import sys
 
 import gi
@@ -21,6 +20,8 @@ import gi
 gi.require_version("Gio", "2.0")
 gi.require_version("GLib", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from stand_in import StandIn  # noqa: E402
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -55,20 +56,13 @@ INTERFACE_XML = f"""
 """
 
 
-def report(**fields):
-    sys.stdout.write(json.dumps(fields) + "\n")
-    sys.stdout.flush()
-
-
-class Portal:
+class Portal(StandIn):
     def __init__(self, scheme):
+        super().__init__()
         self.scheme = scheme
-        self.connection = None
-        self.loop = GLib.MainLoop()
-        self.pending = b""
 
     def on_call(self, _connection, _sender, _path, _interface, method, parameters, invocation):
-        report(call=method, args=list(parameters.unpack()))
+        self.report(call=method, args=list(parameters.unpack()))
         if method == "ReadAll":
             (namespaces,) = parameters.unpack()
             settings = {}
@@ -89,35 +83,19 @@ class Portal:
     def on_get(self, *_):
         return GLib.Variant("u", 2)
 
-    def on_input(self, _channel, _condition):
-        data = os.read(sys.stdin.fileno(), 65536)
-        if not data:
-            self.loop.quit()
-            return False
-        self.pending += data
-        *lines, self.pending = self.pending.split(b"\n")
-        for line in lines:
-            if line.strip():
-                self.scheme = int(json.loads(line)[KEY])
-                self.connection.emit_signal(None, PATH, INTERFACE, "SettingChanged",
-                                            GLib.Variant("(ssv)", (NAMESPACE, KEY,
-                                                                   GLib.Variant("u",
-                                                                                self.scheme))))
-                report(emitted="SettingChanged", value=self.scheme)
-        return True
+    def command(self, line):
+        self.scheme = int(json.loads(line)[KEY])
+        self.connection.emit_signal(None, PATH, INTERFACE, "SettingChanged",
+                                    GLib.Variant("(ssv)", (NAMESPACE, KEY,
+                                                           GLib.Variant("u", self.scheme))))
+        self.report(emitted="SettingChanged", value=self.scheme)
 
     def run(self):
         self.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
         self.connection.register_object(PATH, info, self.on_call, self.on_get, None)
-        Gio.bus_own_name_on_connection(self.connection, NAME, Gio.BusNameOwnerFlags.NONE,
-                                       lambda *_: report(ready=True),
-                                       lambda *_: (report(error=f"could not own {NAME}"),
-                                                   self.loop.quit()))
-        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                          GLib.IOCondition.IN | GLib.IOCondition.HUP, self.on_input)
-        self.loop.run()
+        return self.serve(NAME)
 
 
 if __name__ == "__main__":
-    Portal(int(sys.argv[1])).run()
+    sys.exit(Portal(int(sys.argv[1])).run())
