@@ -83,6 +83,13 @@ class Keyboard(ShellTestCase):
         shell = self.start_shell(page="/fields.html", env=screen_reader.ENV)
         shell.click(self.portal, 40, 175)
         wait_until(lambda: "1 download" in screen_reader.texts(shell), what="the downloads entry")
+        # Shown until it is closed, however long the steps below take on a busy machine (of
+        # itself the entry goes 5 s after the last download ends).
+        shell.key("ctrl+shift+y")
+        wait_until(lambda: "Show in folder" in screen_reader.texts(shell), what="the downloads list")
+        shell.key("Escape")
+        wait_until(lambda: "Show in folder" not in screen_reader.texts(shell),
+                   what="the downloads list to close")
         shell.key("ctrl+f")
         wait_until(lambda: ("entry", "Find") in [(n["role"], n["name"])
                                                  for n in nodes(self.tree(shell))],
