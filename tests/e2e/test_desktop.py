@@ -24,10 +24,10 @@ ASKS_NOTIFICATIONS = "KELUNA wants to show notifications"
 
 def program_icon():
     """The pixels the program carries: the bundle's 32-pixel icon, RGBA."""
-    spec = importlib.util.spec_from_file_location("png_to_cpp",
-                                                  os.path.join(ICONS, "png_to_cpp.py"))
-    png = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(png)
+    module = importlib.util.spec_from_file_location("png_to_cpp",
+                                                    os.path.join(ICONS, "png_to_cpp.py"))
+    png = importlib.util.module_from_spec(module)
+    module.loader.exec_module(png)
     with open(os.path.join(ICONS, "32x32.png"), "rb") as f:
         width, height, pixels = png.decode_rgba8(f.read())
     return width, height, bytes(pixels)

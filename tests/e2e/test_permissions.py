@@ -23,7 +23,8 @@ ASKS_NOTIFICATIONS = "KELUNA wants to show notifications"
 ASKS_CAMERA = "KELUNA wants to use your camera"
 
 
-class Permissions(ShellTestCase):
+class NoAnswersYet(ShellTestCase):
+    """Each test starts with no answer remembered (the file of answers is removed)."""
 
     @classmethod
     def setUpClass(cls):
@@ -37,6 +38,9 @@ class Permissions(ShellTestCase):
                                   ".local/state/com.solvanta.keluna.desktop/site-permissions")
         if os.path.exists(self.state):
             os.remove(self.state)
+
+
+class Permissions(NoAnswersYet):
 
     def answer(self, shell, question, button):
         """Waits for the bar to ask `question`, then presses its `button`."""
@@ -240,24 +244,14 @@ def reset_in_the_list(shell, kind):
     shell.key("Escape")
 
 
-class Location(ShellTestCase):
+class Location(NoAnswersYet):
     """The location, from a stand-in location service on the desktop's system bus."""
 
     system_bus = True
     ASKS = "KELUNA wants to know your location"
 
-    @classmethod
-    def setUpClass(cls):
-        if not os.access(SYSTEM_PYTHON, os.X_OK):
-            raise unittest.SkipTest("Debian's python3 is not installed")
-        super().setUpClass()
-
     def setUp(self):
         super().setUp()
-        self.state = os.path.join(self.desktop.env["HOME"],
-                                  ".local/state/com.solvanta.keluna.desktop/site-permissions")
-        if os.path.exists(self.state):
-            os.remove(self.state)
         self.service = LocationService(self.desktop, at=(52.52, 13.405))
         self.addCleanup(self.service.stop)
 
