@@ -101,8 +101,8 @@ class PortalWindow(ShellTestCase):
 @unittest.skipUnless(os.access(SYSTEM_PYTHON, os.X_OK), "Debian's python3 is not installed")
 class NothingLostOnClose(ShellTestCase):
     """Every way to close the window asks the page first, as leaving it for another page does:
-    a half-filled form's beforeunload puts the engine's question ("Leave Page", or "Stay on
-    Page" with Escape), and the person may stay."""
+    a half-filled form's beforeunload has the window ask "Leave Page?" ("Leave Page" with
+    Enter, or "Stay on Page" with Escape), and the person may stay."""
 
     def unsaved(self):
         """The shell on a form that something was typed into."""
@@ -112,11 +112,13 @@ class NothingLostOnClose(ShellTestCase):
         self.portal.wait_report("focused")
         shell.key("a")
         self.portal.wait_report("unsaved")
-        # The engine lets a page ask before it goes only once the person has interacted with
-        # it, which it takes note of a moment after the typing (closed at once, the page may
-        # go without asking; a person is slower).
-        time.sleep(3)
         return shell
+
+    def question(self):
+        """The window's question, once it is shown (it has the keyboard)."""
+        return wait_until(lambda: (self.desktop.xdotool(
+            "search", "--onlyvisible", "--name", "^Leave Page\\?$", check=False) or "").split(),
+            what="the question whether to leave the page")
 
     def close(self, shell, way, watcher):
         if way == "the tray's Quit":
@@ -139,8 +141,8 @@ class NothingLostOnClose(ShellTestCase):
                 watcher.wait_registered(registered + 1)
                 self.close(shell, way, watcher)
                 self.portal.wait_report("asked-to-leave")
-                time.sleep(1)  # the engine's question follows the page's beforeunload
-                shell.key("Escape")  # "Stay on Page"
+                self.question()
+                shell.key("Escape", activate=False)  # "Stay on Page"
                 time.sleep(6)  # longer than a page that does not answer is waited for
                 self.assertIsNone(shell.proc.poll(), shell.stderr())
                 self.assertEqual(self.portal.find_reports("left"), [])
@@ -149,8 +151,8 @@ class NothingLostOnClose(ShellTestCase):
                 self.close(shell, way, watcher)
                 wait_until(lambda: len(self.portal.find_reports("asked-to-leave")) == 2,
                            what="the page's question, again")
-                time.sleep(1)
-                shell.key("Return")  # "Leave Page"
+                self.question()
+                shell.key("Return", activate=False)  # "Leave Page"
                 self.assertEqual(shell.wait_exit(), 0)
                 self.portal.wait_report("left")
 

@@ -3,39 +3,40 @@
 namespace keluna::shell::features {
 
 Closing::Step Closing::requested() {
-    switch (state_) {
-        case State::open:
-        case State::person_deciding:
-            state_ = State::asking;
-            return Step::ask_page;
-        case State::asking:
-        case State::closed:
-            return Step::nothing;
-    }
-    return Step::nothing;
-}
-
-void Closing::person_asked() {
-    if (state_ == State::asking) {
-        state_ = State::person_deciding;
-    }
-}
-
-Closing::Step Closing::page_agreed() {
-    // Only an answer to a request: a page does not close the window by itself.
-    if (state_ == State::open || state_ == State::closed) {
+    if (state_ != State::open) {
         return Step::nothing;
     }
-    state_ = State::closed;
-    return Step::close;
+    state_ = State::asking;
+    return Step::ask_page;
 }
 
-Closing::Step Closing::answer_time_over() {
+bool Closing::page_asks_person() {
+    if (state_ != State::asking) {
+        return false;
+    }
+    state_ = State::person_deciding;
+    return true;
+}
+
+Closing::Step Closing::page_settled() {
+    // Only an answer to a request: a page does not close the window by itself.
     if (state_ != State::asking) {
         return Step::nothing;
     }
     state_ = State::closed;
     return Step::close;
+}
+
+Closing::Step Closing::person_answered(bool leave) {
+    if (state_ != State::person_deciding) {
+        return Step::nothing;
+    }
+    state_ = leave ? State::closed : State::open;
+    return leave ? Step::close : Step::nothing;
+}
+
+Closing::Step Closing::answer_time_over() {
+    return page_settled();
 }
 
 }  // namespace keluna::shell::features

@@ -4,11 +4,18 @@
 
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
+#include "shell/text/i18n.hpp"
 
 namespace keluna::shell::gtk {
+namespace {
+
+// The world of the window's own call into the page, which the page does not see.
+constexpr char kWorld[] = "keluna-closing";
+
+}  // namespace
 
 WindowClosing::WindowClosing(WindowParts& parts, std::function<void()> close_window)
-    : view_(parts.view), close_window_(std::move(close_window)) {
+    : window_(parts.window), view_(parts.view), close_window_(std::move(close_window)) {
     connections_.connect(parts.window, "close-request",
                          G_CALLBACK(&WindowClosing::on_close_request), this);
     connections_.connect(view_, "close", G_CALLBACK(&WindowClosing::on_page_agreed), this);
@@ -21,6 +28,11 @@ WindowClosing::~WindowClosing() {
     if (answer_timer_ != 0) {
         g_source_remove(answer_timer_);
     }
+    if (settling_) {
+        g_cancellable_cancel(settling_.get());
+    }
+    // The page waits for its question's answer: it may go.
+    answer(true);
 }
 
 void WindowClosing::carry_out(features::Closing::Step step) {
@@ -32,12 +44,7 @@ void WindowClosing::carry_out(features::Closing::Step step) {
         case Step::nothing:
             break;
         case Step::ask_page:
-            if (answer_timer_ == 0) {
-                answer_timer_ = g_timeout_add(static_cast<guint>(features::kPageAnswerTime.count()),
-                                              &WindowClosing::on_answer_time_over, this);
-            }
-            // The engine runs the page's beforeunload and emits "close" if the page may go.
-            webkit_web_view_try_close(view_);
+            ask_page();
             break;
         case Step::close:
             close_window_();
@@ -45,10 +52,109 @@ void WindowClosing::carry_out(features::Closing::Step step) {
     }
 }
 
+void WindowClosing::ask_page() {
+    if (answer_timer_ == 0) {
+        answer_timer_ = g_timeout_add(static_cast<guint>(features::kPageAnswerTime.count()),
+                                      &WindowClosing::on_answer_time_over, this);
+    }
+    if (settling_) {
+        g_cancellable_cancel(settling_.get());
+    }
+    settling_ = adopt_object(g_cancellable_new());
+    // The engine runs the page's beforeunload, which may want the person asked.
+    asking_engine_ = true;
+    webkit_web_view_try_close(view_);
+    asking_engine_ = false;
+    if (!closing_.waiting()) {
+        return;  // closed already: the page has no beforeunload
+    }
+    // The page handles what it is sent in order: when this call has run, so has the request,
+    // and any question it wanted put is before the person.
+    webkit_web_view_evaluate_javascript(view_, "0", -1, kWorld, nullptr, settling_.get(),
+                                        &WindowClosing::on_page_settled, this);
+}
+
+void WindowClosing::ask_person(WebKitScriptDialog* dialog) {
+    page_question_ = webkit_script_dialog_ref(dialog);
+    question_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(question_, _("Leave Page?"));
+    gtk_window_set_modal(question_, TRUE);
+    gtk_window_set_transient_for(question_, window_);
+    gtk_window_set_destroy_with_parent(question_, TRUE);
+    gtk_window_set_resizable(question_, FALSE);
+    gtk_window_set_default_size(question_, 380, -1);
+
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_widget_set_margin_top(content, 18);
+    gtk_widget_set_margin_bottom(content, 18);
+    gtk_widget_set_margin_start(content, 18);
+    gtk_widget_set_margin_end(content, 18);
+    // The page's own words are not shown: a page could make them read as the shell's.
+    GtkWidget* heading = gtk_label_new(_("Leave Page?"));
+    gtk_widget_add_css_class(heading, "heading");
+    gtk_label_set_xalign(GTK_LABEL(heading), 0);
+    GtkWidget* body = gtk_label_new(_("Changes you made may not be saved."));
+    gtk_label_set_xalign(GTK_LABEL(body), 0);
+    gtk_label_set_wrap(GTK_LABEL(body), TRUE);
+    gtk_box_append(GTK_BOX(content), heading);
+    gtk_box_append(GTK_BOX(content), body);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+    gtk_widget_set_margin_top(buttons, 10);
+    GtkWidget* stay = gtk_button_new_with_label(_("Stay on Page"));
+    GtkWidget* leave = gtk_button_new_with_label(_("Leave Page"));
+    gtk_widget_add_css_class(leave, "destructive-action");
+    gtk_box_append(GTK_BOX(buttons), stay);
+    gtk_box_append(GTK_BOX(buttons), leave);
+    gtk_box_append(GTK_BOX(content), buttons);
+    gtk_window_set_child(question_, content);
+    // As the engine's own question: Enter leaves (the person asked to close), Escape stays.
+    gtk_window_set_default_widget(question_, leave);
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
+                         gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(GTK_WIDGET(question_), keys);
+
+    // The dialog's own signals: it is gone before these connections are, so they hold no
+    // reference on it (g_signal_connect), and its end is heard by a weak reference.
+    g_signal_connect(leave, "clicked", G_CALLBACK(&WindowClosing::on_leave), this);
+    g_signal_connect(stay, "clicked", G_CALLBACK(&WindowClosing::on_stay), this);
+    g_signal_connect(question_, "close-request",
+                     G_CALLBACK(&WindowClosing::on_question_close_request), this);
+    g_object_weak_ref(G_OBJECT(question_), &WindowClosing::on_question_gone, this);
+    gtk_window_present(question_);
+    gtk_widget_grab_focus(leave);
+}
+
+void WindowClosing::answer(bool leave) {
+    if (page_question_ != nullptr) {
+        WebKitScriptDialog* question = std::exchange(page_question_, nullptr);
+        webkit_script_dialog_confirm_set_confirmed(question, leave ? TRUE : FALSE);
+        webkit_script_dialog_close(question);
+        webkit_script_dialog_unref(question);
+    }
+    close_question();
+}
+
+void WindowClosing::close_question() {
+    GtkWindow* question = std::exchange(question_, nullptr);
+    if (question == nullptr) {
+        return;
+    }
+    g_object_weak_unref(G_OBJECT(question), &WindowClosing::on_question_gone, this);
+    g_signal_handlers_disconnect_by_data(question, this);
+    gtk_window_destroy(question);
+}
+
 gboolean WindowClosing::on_close_request(GtkWindow*, gpointer self) {
     guarded("closing the window", [&] {
         auto* closing = static_cast<WindowClosing*>(self);
         closing->carry_out(closing->closing_.requested());
+        if (closing->question_ != nullptr) {
+            gtk_window_present(closing->question_);
+        }
     });
     // GTK would destroy the window at once: it goes only when the page agrees.
     return TRUE;
@@ -57,22 +163,43 @@ gboolean WindowClosing::on_close_request(GtkWindow*, gpointer self) {
 void WindowClosing::on_page_agreed(WebKitWebView*, gpointer self) {
     guarded("closing the window", [&] {
         auto* closing = static_cast<WindowClosing*>(self);
-        closing->carry_out(closing->closing_.page_agreed());
+        // Only while the engine is being asked: then the page has no beforeunload. Later, the
+        // engine may say so of a page that has not answered within its short time.
+        if (closing->asking_engine_) {
+            closing->carry_out(closing->closing_.page_settled());
+        }
+    });
+}
+
+void WindowClosing::on_page_settled(GObject* view, GAsyncResult* result, gpointer self) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;  // another request's, or the feature is gone
+    }
+    // An error is an answer too: a page whose process is gone has nothing to keep.
+    guarded("closing the window", [&] {
+        auto* closing = static_cast<WindowClosing*>(self);
+        closing->carry_out(closing->closing_.page_settled());
     });
 }
 
 gboolean WindowClosing::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
                                          gpointer self) {
-    guarded("closing the window", [&] {
-        if (webkit_script_dialog_get_dialog_type(dialog) ==
+    return guarded("closing the window", FALSE, [&]() -> gboolean {
+        if (webkit_script_dialog_get_dialog_type(dialog) !=
             WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-            auto* closing = static_cast<WindowClosing*>(self);
-            closing->closing_.person_asked();
-            closing->carry_out(features::Closing::Step::nothing);
+            return FALSE;
         }
+        auto* closing = static_cast<WindowClosing*>(self);
+        if (!closing->closing_.page_asks_person()) {
+            return FALSE;  // the page is leaving for another: the engine asks
+        }
+        closing->carry_out(features::Closing::Step::nothing);  // no time runs out on a person
+        closing->ask_person(dialog);
+        return TRUE;
     });
-    // The engine's own dialog asks the person.
-    return FALSE;
 }
 
 gboolean WindowClosing::on_answer_time_over(gpointer self) {
@@ -82,6 +209,37 @@ gboolean WindowClosing::on_answer_time_over(gpointer self) {
         closing->carry_out(closing->closing_.answer_time_over());
     });
     return G_SOURCE_REMOVE;
+}
+
+void WindowClosing::on_leave(GtkButton*, gpointer self) {
+    guarded("closing the window", [&] {
+        auto* closing = static_cast<WindowClosing*>(self);
+        closing->answer(true);
+        closing->carry_out(closing->closing_.person_answered(true));
+    });
+}
+
+void WindowClosing::on_stay(GtkButton*, gpointer self) {
+    guarded("closing the window", [&] {
+        auto* closing = static_cast<WindowClosing*>(self);
+        closing->answer(false);
+        closing->carry_out(closing->closing_.person_answered(false));
+    });
+}
+
+gboolean WindowClosing::on_question_close_request(GtkWindow*, gpointer self) {
+    on_stay(nullptr, self);
+    return TRUE;  // answer() has destroyed it
+}
+
+void WindowClosing::on_question_gone(gpointer self, GObject*) {
+    // Destroyed with the window (or by the desktop): the person did not choose to leave.
+    guarded("closing the window", [&] {
+        auto* closing = static_cast<WindowClosing*>(self);
+        closing->question_ = nullptr;
+        closing->answer(false);
+        closing->carry_out(closing->closing_.person_answered(false));
+    });
 }
 
 }  // namespace keluna::shell::gtk
