@@ -13,6 +13,9 @@ import zlib
 
 from harness import PORT, PORTAL, ShellTestCase
 
+# What the shell answers a request that does not carry the token of the document it shows.
+REFUSED_DOCUMENT = "the request did not come from the document the window shows"
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCE = os.path.join(HERE, "..", "..", "docs", "bridge.md")
 
@@ -75,7 +78,9 @@ class Bridge(ShellTestCase):
         report = self.survey()
         self.assertEqual(report["entry"], "function")
         self.assertEqual(report["globals"], ["__KELUNA_DESKTOP__", "__KELUNA_INVOKE__"])
-        self.assertEqual(report["webkit"], "undefined")
+        # The engine's namespace of message handlers, with the one the entry point posts to,
+        # which answers only the page's own requests (as a frame finds below).
+        self.assertEqual(report["webkit"], "object")
 
     def test_a_page_of_another_origin_is_refused_everything(self):
         # The same server under another host name is another origin.
@@ -94,10 +99,13 @@ class Bridge(ShellTestCase):
         self.survey()
         tries = self.portal.wait_report("frame-bridge")
         self.assertEqual(tries["entry"], "undefined")
-        self.assertEqual(tries["webkit"], "undefined")
         self.assertEqual(tries["parentEntry"], "SecurityError")
         self.assertEqual(tries["parentDocument"], "SecurityError")
-        self.assertFalse(tries["answered"])
+        self.assertIsNone(tries["token"])
+        # The shell's handler is there, as in every frame, and answers no token but the
+        # top-level document's.
+        for forged, answer in tries["posted"].items():
+            self.assertEqual(answer, {"ok": False, "error": REFUSED_DOCUMENT}, forged)
 
     def test_a_portal_link_aimed_at_a_new_window_opens_in_the_browser(self):
         # The link-opening facility's script turns the click into the page's request for a new
@@ -138,20 +146,22 @@ class Bridge(ShellTestCase):
             "scene_identifier": {"ok": True, "value": None},
         })
 
-    def test_a_pages_own_listeners_on_the_bridges_events_lose_no_answer(self):
-        # The entry point and the bridge's script dispatch one event again and again; a page's
-        # script that sends, keeps or dispatches those events itself still gets every answer.
+    def test_a_page_brought_back_from_the_back_forward_cache_is_answered(self):
+        # Each document is named to the shell as it starts, and again when it comes back.
+        self.start_shell(page="/bridge-back.html")
+        answered = {"ok": True, "value": "KELUNA"}
+        for event in ("bridge-back-first", "bridge-back-away", "bridge-back-again"):
+            self.assertEqual(self.portal.wait_report(event)["answer"], answered, event)
+
+    def test_a_pages_own_scripts_cannot_change_the_document_the_bridge_speaks_for(self):
+        # A token a page's script hands the entry point is not taken, and one it makes up is
+        # refused; the document's own, which the page may learn, is its own to use.
         self.start_shell(page="/bridge-events.html")
         answers = self.portal.wait_report("bridge-events")["answers"]
         self.assertEqual(answers, {
-            "outer": {"ok": True, "value": "KELUNA"},
-            "nested": {"ok": True, "value": "com.solvanta.keluna.desktop"},
-            "dispatchedDuring": "InvalidStateError",
-            "kept": {"ok": True, "value": "0.1.0"},
-            "afterKept": {"ok": True, "value": "KELUNA"},
-            "before": {"ok": True, "value": "0.1.0"},
-            "during": {"ok": True, "value": "deb"},
-            "last": {"ok": True, "value": "a/b"},
+            "afterForged": {"ok": True, "value": "KELUNA"},
+            "forged": {"ok": False, "error": REFUSED_DOCUMENT},
+            "own": {"ok": True, "value": "KELUNA"},
         })
 
     def test_images_come_back_as_they_went_in(self):

@@ -64,8 +64,10 @@ TEST(PageScripts, EveryScriptParses) {
     EXPECT_NE(syntax_error("(() => {", "broken.js"), "");
 }
 
-// Just enough of a document for the bridge's scripts: events dispatched to `document` reach its
-// listeners.
+// Just enough of a document and of the engine's message handlers for the bridge's scripts:
+// events dispatched to `document` reach its listeners; what is posted to the shell is kept in
+// `posted` (the page's requests) and `named` (the documents the bridge's script names), and
+// `replies` settles the requests with their values, as the engine does.
 constexpr const char* kStandInDocument = R"js(
 var window = globalThis;
 class EventTarget {
@@ -74,38 +76,45 @@ class EventTarget {
 }
 class CustomEvent {
   constructor(type, init) { this.type = type; this.detail = init?.detail ?? null; }
-  initCustomEvent(type, bubbles, cancelable, detail) { this.type = type; this.detail = detail; }
 }
 var document = new EventTarget();
-)js";
-
-// The entry point alone: the requests it sends are kept in `sent`, and the tests answer them.
-constexpr const char* kEntryRecorder = R"js(
-var sent = [];
-document.addEventListener("keluna-bridge-request", (event) => {
-  const [id, args, ...name] = event.detail.split("\n");
-  sent.push({ id: Number(id), args: args === "" ? {} : JSON.parse(args), name: name.join("\n") });
-});
-var heard = [];
-const answerLast = (value) => document.dispatchEvent(new CustomEvent("keluna-bridge-answer",
-    { detail: JSON.stringify({ id: sent[sent.length - 1].id, ok: true, value }) }));
+var addEventListener = () => {};
+var location = { href: "https://keluna.solvanta.com/bookings?day=1" };
+var crypto = { getRandomValues: (bytes) => bytes.fill(171) };
+var posted = [];
+var named = [];
+var replies = [];
+var webkit = { messageHandlers: {
+  kelunaBridge: { postMessage: (message) => {
+    posted.push(message);
+    return new Promise((resolve, reject) => replies.push({ resolve, reject }));
+  } },
+  kelunaBridgeDocument: { postMessage: (message) => { named.push(message); } },
+} };
 const deliver = (listener) => document.dispatchEvent(new CustomEvent("keluna-bridge-event",
     { detail: JSON.stringify({ listener, event: "e", payload: null }) }));
+)js";
+
 // Whether `name` keeps its handler as listener 7, and whether it ends listener 8, which
-// `adder` registered.
-function probe(name, adder) {
+// `adder` registered; the answers come after the page has moved on, as the shell's do.
+constexpr const char* kListenerProbe = R"js(
+var heard = [];
+async function probe(name, adder) {
   const invoke = window.__KELUNA_INVOKE__;
-  invoke(name, { event: "e", handler: () => heard.push(7) }).catch(() => {});
-  answerLast(7);
+  const answer = async (call, value) => {
+    replies[replies.length - 1].resolve(value);
+    await call.catch(() => {});
+  };
+  await answer(invoke(name, { event: "e", handler: () => heard.push(7) }), 7);
   deliver(7);
   const adds = heard.includes(7);
-  invoke(adder, { event: "e", handler: () => heard.push(8) });
-  answerLast(8);
-  invoke(name, { id: 8 }).catch(() => {});
-  answerLast(null);
+  await answer(invoke(adder, { event: "e", handler: () => heard.push(8) }), 8);
+  await answer(invoke(name, { id: 8 }), null);
   deliver(8);
   return JSON.stringify({ adds, removes: !heard.includes(8) });
 }
+var result;
+function run(name, adder) { probe(name, adder).then((r) => { result = r; }); }
 )js";
 
 std::string evaluate(JSCContext* context, const std::string& code) {
@@ -127,30 +136,20 @@ TEST(PageScripts, TheEntryPointKeepsAndDropsHandlersAsTheRequestTableSays) {
     for (const shell::bridge::RequestInfo& request : catalogue) {
         g_autoptr(JSCContext) context = jsc_context_new();
         ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
-        ASSERT_EQ(evaluate(context, kEntryRecorder), "undefined");
+        ASSERT_EQ(evaluate(context, kListenerProbe), "undefined");
         ASSERT_EQ(evaluate(context, shell::bridge::page_entry_script()), "undefined");
         const std::string expected =
             std::string(R"({"adds":)") +
             (request.page_role == PageRole::adds_listener ? "true" : "false") + R"(,"removes":)" +
             (request.page_role == PageRole::removes_listener ? "true" : "false") + "}";
-        EXPECT_EQ(evaluate(context, "probe(\"" + std::string(request.name) + "\", \"" +
-                                        std::string(adder->name) + "\")"),
-                  expected)
-            << request.name;
+        evaluate(context, "run(\"" + std::string(request.name) + "\", \"" +
+                              std::string(adder->name) + "\")");
+        // The context runs its promise jobs after each evaluation.
+        EXPECT_EQ(evaluate(context, "result"), expected) << request.name;
     }
 }
 
-// The bridge's own script next to the entry point (one world here): the messages it posts to
-// the shell are kept in `posted`, and `replies` settles them.
-constexpr const char* kStandInBridgeWorld = R"js(
-var location = { href: "https://keluna.solvanta.com/bookings?day=1" };
-var crypto = { getRandomValues: (bytes) => bytes.fill(171) };
-var posted = [];
-var replies = [];
-var webkit = { messageHandlers: { kelunaBridge: { postMessage: (message) => {
-  posted.push(message);
-  return new Promise((resolve, reject) => replies.push({ resolve, reject }));
-} } } };
+constexpr const char* kAsk = R"js(
 var settled = [];
 function ask(name, args) {
   __KELUNA_INVOKE__(name, args).then((value) => settled.push({ name, value }),
@@ -158,47 +157,62 @@ function ask(name, args) {
 }
 )js";
 
-// What the page asks reaches the shell as the shell reads messages, with the document and the
-// address that the bridge's script adds, and each answer settles the request it answers.
+// What the page asks reaches the shell with the token of the document that the bridge's script
+// named (whichever script runs first), as the shell reads messages once it has put the
+// document's address in, and each answer settles the request it answers.
 TEST(PageScripts, ThePagesRequestsReachTheShellAsItReadsThemAndTheAnswersComeBack) {
-    g_autoptr(JSCContext) context = jsc_context_new();
-    ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
-    ASSERT_EQ(evaluate(context, kStandInBridgeWorld), "undefined");
-    ASSERT_EQ(evaluate(context, std::string(shell::bridge::bridge_world_script())), "undefined");
-    ASSERT_EQ(evaluate(context, shell::bridge::page_entry_script()), "undefined");
-    evaluate(context, R"(ask("application.name");
-                         ask("paths.join", { paths: ["a\nb", "\u2028c"] });
-                         ask("odd\nname", null);
-                         ask("events.listen", { event: "e", handler: () => {} });)");
-    const struct {
-        const char* name;
-        const char* args;
-    } expected[] = {
-        {"application.name", "{}"},
-        {"paths.join", R"({"paths":["a\nb","\u2028c"]})"},
-        {"odd\nname", "{}"},
-        {"events.listen", R"({"event":"e"})"},
-    };
-    ASSERT_EQ(evaluate(context, "posted.length"), "4");
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const std::string text = evaluate(context, "posted[" + std::to_string(i) + "]");
-        const auto message = shell::bridge::parse_message(text);
-        ASSERT_TRUE(message.ok()) << text;
-        EXPECT_EQ(message->name, expected[i].name);
-        EXPECT_EQ(message->args, nlohmann::json::parse(expected[i].args)) << expected[i].name;
-        EXPECT_EQ(message->document_url, "https://keluna.solvanta.com/bookings?day=1");
+    for (const bool bridge_first : {true, false}) {
+        g_autoptr(JSCContext) context = jsc_context_new();
+        ASSERT_EQ(evaluate(context, kStandInDocument), "undefined");
+        ASSERT_EQ(evaluate(context, kAsk), "undefined");
+        const std::string bridge(shell::bridge::bridge_world_script());
+        const std::string entry = shell::bridge::page_entry_script();
+        ASSERT_EQ(evaluate(context, bridge_first ? bridge : entry), "undefined");
+        ASSERT_EQ(evaluate(context, bridge_first ? entry : bridge), "undefined");
         // The token of the document: 16 bytes, each 171 (0xab) from the stand-in's generator.
-        EXPECT_EQ(message->document, "abababababababababababababababab");
+        const std::string token = "abababababababababababababababab";
+        ASSERT_EQ(evaluate(context, "named.join('|')"),
+                  token + "\nhttps://keluna.solvanta.com/bookings?day=1");
+        // A page's own script that hands over another token changes nothing.
+        evaluate(context, R"(document.dispatchEvent(new CustomEvent("keluna-bridge-document",
+                                                                    { detail: "forged" }));)");
+        evaluate(context, R"(ask("application.name");
+                             ask("paths.join", { paths: ["a\nb", "\u2028c"] });
+                             ask("odd\nname", null);
+                             ask("events.listen", { event: "e", handler: () => {} });)");
+        const struct {
+            const char* name;
+            const char* args;
+        } expected[] = {
+            {"application.name", "{}"},
+            {"paths.join", R"({"paths":["a\nb","\u2028c"]})"},
+            {"odd\nname", "{}"},
+            {"events.listen", R"({"event":"e"})"},
+        };
+        ASSERT_EQ(evaluate(context, "posted.length"), "4");
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            const std::string text = evaluate(context, "posted[" + std::to_string(i) + "]");
+            ASSERT_EQ(text.substr(0, token.size() + 1), token + "\n") << text;
+            // The window puts the named document's address after the token.
+            const auto message = shell::bridge::parse_message(
+                token + "\nhttps://keluna.solvanta.com/\n" + text.substr(token.size() + 1));
+            ASSERT_TRUE(message.ok()) << text;
+            EXPECT_EQ(message->name, expected[i].name);
+            EXPECT_EQ(message->args, nlohmann::json::parse(expected[i].args)) << expected[i].name;
+            EXPECT_EQ(message->document, token);
+        }
+        // Answered out of order, as the shell may: each answer settles its own request.
+        evaluate(context, R"(replies[1].resolve("a\nb/c");
+                             replies[3].resolve(7);
+                             replies[2].reject(new Error('request "odd\nname" does not exist'));
+                             replies[0].resolve("KELUNA");)");
+        EXPECT_EQ(
+            evaluate(context, "JSON.stringify(settled.sort((a, b) => a.name < b.name ? -1 : 1))"),
+            R"([{"name":"application.name","value":"KELUNA"},)"
+            R"({"name":"events.listen","value":7},)"
+            R"({"name":"odd\nname","error":"request \"odd\nname\" does not exist"},)"
+            R"({"name":"paths.join","value":"a\nb/c"}])");
     }
-    // Answered out of order, as the shell may: each answer settles its own request.
-    evaluate(context, R"(replies[1].resolve('"a\\nb/c"');
-                         replies[3].resolve("7");
-                         replies[2].reject(new Error('request "odd\nname" does not exist'));
-                         replies[0].resolve('"KELUNA"');)");
-    EXPECT_EQ(evaluate(context, "JSON.stringify(settled)"),
-              R"([{"name":"paths.join","value":"a\nb/c"},{"name":"events.listen","value":7},)"
-              R"({"name":"odd\nname","error":"request \"odd\nname\" does not exist"},)"
-              R"({"name":"application.name","value":"KELUNA"}])");
 }
 
 // Just enough of a window for the link-opening script: its click listener, and the new windows

@@ -24,14 +24,14 @@ inline constexpr std::size_t kMaxMessageDepth = 64;
 struct Message {
     std::string name;
     nlohmann::json args;       // always an object
-    std::string document_url;  // location.href in the bridge's world
-    std::string document;      // a token the bridge's script drew for its document
+    std::string document_url;  // the address with which the bridge's script named the document
+    std::string document;      // the token the bridge's script drew for its document
 };
 
 // The text "<document>\n<url>\n<args>\n<name>", in which the name is the rest of the text
 // and the arguments are JSON text of an object or null, or no text at all (no arguments). The
-// bridge's script writes the document and the URL, and the page the rest; a URL never holds a
-// line feed (its serialiser escapes or drops one), so the page's text cannot reach them.
+// window writes the document and the URL, as the bridge's script named the document, and the
+// page the rest; a URL never holds a line feed (its serialiser escapes or drops one).
 [[nodiscard]] Result<Message> parse_message(std::string_view text);
 
 // The message text for `message`, as the bridge's script writes it (for tests and tools).

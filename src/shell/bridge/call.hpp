@@ -10,6 +10,7 @@
 #include "shell/events.hpp"
 #include "shell/result.hpp"
 #include "shell/settings.hpp"
+#include "url/url.hpp"
 
 namespace keluna::shell::bridge {
 
@@ -40,6 +41,10 @@ struct EngineSender {
     std::string_view page_url;  // the web view's document URL; empty when it has none
     std::string_view window_label;
     std::string_view webview_label;
+    // page_url parsed, where the caller keeps it from one request to the next (most requests
+    // come from a page whose URL has not changed since the last); parsed for the request
+    // otherwise.
+    const url::Url* page = nullptr;
 };
 
 // The refusal of what needs a presenter, where the backend gives none.

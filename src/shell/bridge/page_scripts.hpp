@@ -22,14 +22,18 @@ namespace keluna::shell::bridge {
 // The one global that pages see of the bridge: __KELUNA_INVOKE__(name, args) → Promise.
 inline constexpr std::string_view kEntryPointName = "__KELUNA_INVOKE__";
 
-// The message handler, registered in the bridge's own script world only.
+// The message handler of the page's requests, in the page's world: "<document token>\n
+// <arguments as JSON text, or nothing>\n<name>". Every frame's page can post to it; the shell
+// answers only the document that the bridge's script named.
 inline constexpr char kBridgeHandlerName[] = "kelunaBridge";
+// The message handler in the bridge's own script world, where only the bridge's script posts:
+// "<document token>\n<the document's address>", once a document of the top frame starts.
+inline constexpr char kDocumentHandlerName[] = "kelunaBridgeDocument";
 
 // scripts/bridge_world.js: runs in the bridge's script world (top frame, document start):
-// takes the entry point's requests from the DOM, posts them to the shell with the document's
-// URL, and hands the answers and event deliveries back to the page. Defines
-// __kelunaBridgeDeliver(document, detail) in its world, which the shell calls to deliver an
-// event.
+// names the document to the shell with a token, hands the token to the entry point, and hands
+// the shell's event deliveries to the page. Defines __kelunaBridgeDeliver(document, detail) in
+// its world, which the shell calls to deliver an event.
 [[nodiscard]] std::string_view bridge_world_script() noexcept;
 
 // Runs in the page's world (top frame, document start): defines the entry point. It is

@@ -21,9 +21,14 @@ std::optional<Result<std::string>> answer(Services& services, const EngineSender
         return Error{does_not_exist_text(name)};
     }
 
-    const auto page = url::parse(sender.page_url);
-    if (!page) {
-        return Error{not_allowed_text(name)};
+    std::optional<url::Url> parsed;
+    const url::Url* page = sender.page;
+    if (page == nullptr) {
+        parsed = url::parse(sender.page_url);
+        if (!parsed) {
+            return Error{not_allowed_text(name)};
+        }
+        page = &*parsed;
     }
     // The same text parses to the same origin; only a document seen at another address (the
     // view between two documents) is parsed to compare.

@@ -1,7 +1,12 @@
 // The bridge's entry point: runs in the page's world (top frame, document start) and defines
-// __KELUNA_INVOKE__(name, args) → Promise, which sends a request through the document to the
-// bridge's own script (bridge_world.js, which tells the forms of the events) and settles with
-// its answer.
+// __KELUNA_INVOKE__(name, args) → Promise, which posts the request to the shell with the
+// document's token (bridge_world.js says where it comes from) and settles with the answer.
+//
+// A request goes as "<token>\n<arguments as JSON text, or nothing>\n<name>": JSON text holds
+// no line feed, so the name cannot reach the lines before it. The shell reads and checks the
+// rest, and judges the request on the address of the document that the bridge's script named
+// with the token, never on what the page says. Its answer is the engine's promise itself,
+// which settles with the answer's value or rejects with an Error of the shell's words.
 //
 // Applied to two arrays of request names, from the shell's request table: the requests that
 // add a listener (their "handler" function stays in the page) and those that remove one by its
@@ -9,10 +14,12 @@
 (addsListener, removesListener) => {
   "use strict";
   const doc = document;
+  const messageHandlers = globalThis.webkit && globalThis.webkit.messageHandlers;
+  const channel = messageHandlers ? messageHandlers.kelunaBridge : undefined;
+  const post = channel !== undefined ? channel.postMessage : undefined;
   const addListener = EventTarget.prototype.addEventListener;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
-  const initCustom = CustomEvent.prototype.initCustomEvent;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const PromiseType = Promise;
@@ -31,10 +38,17 @@
   };
   const registers = nameSet(addsListener);
   const releases = nameSet(removesListener);
-
-  const pending = dictionary({});
   const handlers = dictionary({});
-  let nextId = 1;
+
+  // The document's token: the first the bridge's script hands over (whichever of the two
+  // scripts runs first, the other's event brings it).
+  let token = "";
+  addListener.call(doc, "keluna-bridge-document", (event) => {
+    if (token === "" && typeof event.detail === "string") {
+      token = event.detail;
+    }
+  });
+  dispatch.call(doc, new Custom("keluna-bridge-hello"));
 
   const readDetail = (event) => {
     if (typeof event.detail !== "string") {
@@ -47,26 +61,6 @@
       return undefined;
     }
   };
-
-  addListener.call(doc, "keluna-bridge-answer", (event) => {
-    const answer = readDetail(event);
-    const call = answer === undefined ? undefined : pending[answer.id];
-    if (call === undefined) {
-      return;
-    }
-    delete pending[answer.id];
-    if (answer.ok !== true) {
-      call.reject(new ErrorType(String(answer.error)));
-      return;
-    }
-    if (call.handler !== undefined) {
-      handlers[answer.value] = call.handler;
-    }
-    if (call.releases !== undefined) {
-      delete handlers[call.releases];
-    }
-    call.resolve(answer.value);
-  });
 
   addListener.call(doc, "keluna-bridge-event", (event) => {
     const delivery = readDetail(event);
@@ -83,68 +77,54 @@
     }
   });
 
-  // One request event, dispatched again for every request: making an event for each (with its
-  // wrapper in the bridge's world) cost about as much again as dispatching it. A fresh one
-  // whenever that one is being dispatched: for a request made by a listener of the request
-  // event, or while a page's script dispatches the event it kept.
-  const requestEvent = new Custom("keluna-bridge-request");
-  let dispatching = false;
-  const send = (detail) => {
-    if (!dispatching) {
-      dispatching = true;
+  const refuse = (error) => PromiseType.reject(error);
+
+  const invoke = (name, args) => {
+    if (typeof name !== "string") {
+      return refuse(new TypeErrorType("the request name must be a string"));
+    }
+    let sent = args === undefined || args === null ? undefined : args;
+    if (sent !== undefined && (typeof sent !== "object" || isArray(sent))) {
+      return refuse(new TypeErrorType(`request "${name}": the arguments must be an object`));
+    }
+    let handler;
+    if (registers[name] === true) {
+      handler = sent === undefined ? undefined : sent.handler;
+      if (typeof handler !== "function") {
+        return refuse(new TypeErrorType(`request "${name}" needs a handler function`));
+      }
+      sent = assign({}, sent);
+      delete sent.handler;
+    }
+    // No arguments go as no text at all, which the shell reads as {}.
+    let text = "";
+    if (sent !== undefined) {
       try {
-        initCustom.call(requestEvent, "keluna-bridge-request", false, false, detail);
-        dispatch.call(doc, requestEvent);
-        return;
-      } catch {
-        // Being dispatched by the page: nothing was sent.
-      } finally {
-        dispatching = false;
+        text = stringify(sent) ?? "";
+      } catch (error) {
+        return refuse(
+          new TypeErrorType(`request "${name}": the arguments are not JSON: ${error}`));
       }
     }
-    dispatch.call(doc, new Custom("keluna-bridge-request", { detail }));
+    if (post === undefined) {
+      return refuse(new ErrorType(`request "${name}": the shell's bridge is not here`));
+    }
+    const answer = post.call(channel, `${token}\n${text}\n${name}`);
+    if (handler !== undefined) {
+      return answer.then((id) => {
+        handlers[id] = handler;
+        return id;
+      });
+    }
+    if (releases[name] === true && sent !== undefined) {
+      const released = sent.id;
+      return answer.then((value) => {
+        delete handlers[released];
+        return value;
+      });
+    }
+    return answer;
   };
-
-  const invoke = (name, args) =>
-    new PromiseType((resolve, reject) => {
-      if (typeof name !== "string") {
-        reject(new TypeErrorType("the request name must be a string"));
-        return;
-      }
-      let sent = args === undefined || args === null ? undefined : args;
-      if (sent !== undefined && (typeof sent !== "object" || isArray(sent))) {
-        reject(new TypeErrorType(`request "${name}": the arguments must be an object`));
-        return;
-      }
-      let handler;
-      if (registers[name] === true) {
-        handler = sent === undefined ? undefined : sent.handler;
-        if (typeof handler !== "function") {
-          reject(new TypeErrorType(`request "${name}" needs a handler function`));
-          return;
-        }
-        sent = assign({}, sent);
-        delete sent.handler;
-      }
-      // No arguments go as no text at all, which the shell reads as {}.
-      let text = "";
-      if (sent !== undefined) {
-        try {
-          text = stringify(sent) ?? "";
-        } catch (error) {
-          reject(new TypeErrorType(`request "${name}": the arguments are not JSON: ${error}`));
-          return;
-        }
-      }
-      const id = nextId++;
-      pending[id] = {
-        resolve,
-        reject,
-        handler,
-        releases: releases[name] === true && sent !== undefined ? sent.id : undefined,
-      };
-      send(`${id}\n${text}\n${name}`);
-    });
 
   Object.defineProperty(window, "__KELUNA_INVOKE__", {
     value: invoke,

@@ -2,14 +2,17 @@
 //
 // Two scripts run at document start in the top frame of the window's web view, and only
 // there: the bridge's own script, in a script world of its own, and the page's entry point,
-// in the page's world. Only the bridge's world has the message handler, so a page reaches the
-// shell solely through the entry point, and a frame inside the page (which gets neither
-// script, and cannot reach a cross-origin top document) not at all.
+// in the page's world. The bridge's script names each document to the shell, with a token
+// and its address, through a handler of its world, where no page's script reaches; the entry
+// point posts the page's requests, with the token, to a handler of the page's world, the
+// engine's own road and as short. Every frame's page can post there too, but a frame inside
+// the page never learns the token (it gets neither script, and cannot reach a cross-origin
+// top document): only the named document's requests are answered.
 //
 // Whether a request is allowed is judged on the URL that WebKit gives for the web view, never
 // on what the page says. While a load that the shell started is under way, that URL already
 // names the next document although the old one still runs, so a request is also refused when
-// the location that the bridge's own world saw in the sending document is of another origin.
+// the address with which the bridge's script named the sending document is of another origin.
 #include "shell/gtk/bridge/page_bridge.hpp"
 
 #include "shell/bridge/page_scripts.hpp"
@@ -49,9 +52,28 @@ void send(WebKitScriptMessageReply* reply, JSCContext* context, const Result<std
             webkit_script_message_reply_return_error_message(reply, answer.error().message.c_str());
             return;
         }
-        g_autoptr(JSCValue) text = jsc_value_new_string(context, answer.value().c_str());
-        webkit_script_message_reply_return_value(reply, text);
+        // The value itself, which the page's promise settles with as it comes.
+        g_autoptr(JSCValue) value = jsc_value_new_from_json(context, answer.value().c_str());
+        if (value == nullptr) {
+            webkit_script_message_reply_return_error_message(
+                reply, "the shell's answer could not be read");
+            return;
+        }
+        webkit_script_message_reply_return_value(reply, value);
     });
+}
+
+// Whether `posted` is the document's token, in a time that does not tell a frame how much of
+// a guess was right.
+bool same_token(std::string_view posted, std::string_view token) {
+    if (posted.size() != token.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        difference |= static_cast<unsigned char>(posted[i] ^ token[i]);
+    }
+    return difference == 0;
 }
 
 }  // namespace
@@ -63,9 +85,14 @@ PageBridge::PageBridge(BridgeHost& host, const std::string& label,
     const std::string signal =
         std::string("script-message-with-reply-received::") + bridge::kBridgeHandlerName;
     connections_.connect(content, signal.c_str(), G_CALLBACK(&PageBridge::on_message), this);
+    const std::string named =
+        std::string("script-message-received::") + bridge::kDocumentHandlerName;
+    connections_.connect(content, named.c_str(), G_CALLBACK(&PageBridge::on_document), this);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            content, bridge::kBridgeHandlerName, world_.c_str())) {
-        text::write_shell_line("the script bridge's message handler could not be registered");
+            content, bridge::kBridgeHandlerName, nullptr) ||
+        !webkit_user_content_manager_register_script_message_handler(
+            content, bridge::kDocumentHandlerName, world_.c_str())) {
+        text::write_shell_line("the script bridge's message handlers could not be registered");
     }
     add_page_script(content, std::string(bridge::bridge_world_script()), true, world_.c_str());
     add_page_script(content, bridge::page_entry_script(), true, nullptr);
@@ -102,14 +129,48 @@ std::optional<Result<std::string>> PageBridge::serve(JSCValue* value, bridge::Re
         return Result<std::string>(Error{"the shell could not read the request: it is not text"});
     }
     g_autofree char* text = jsc_value_to_string(value);
+    // "<token>\n<the rest>": only the document the bridge's script named is answered, judged
+    // on the address it was named with, whatever else the page writes.
+    const std::string_view posted = text != nullptr ? text : "";
+    const std::size_t end = posted.find('\n');
+    if (document_.empty() || end == std::string_view::npos ||
+        !same_token(posted.substr(0, end), document_)) {
+        return Result<std::string>(
+            Error{"the request did not come from the document the window shows"});
+    }
+    const std::string message =
+        document_ + '\n' + document_url_ + '\n' + std::string(posted.substr(end + 1));
     // The document's URL as WebKit knows it for the view: what the permission is judged on.
     const char* uri = webkit_web_view_get_uri(window->view());
-    const bridge::EngineSender sender{uri != nullptr ? uri : "", window->label(), window->label()};
+    const std::string_view page_url = uri != nullptr ? uri : "";
+    if (page_url != page_uri_) {
+        page_uri_ = std::string(page_url);
+        page_ = url::parse(page_url);
+    }
+    const bridge::EngineSender sender{page_url, window->label(), window->label(),
+                                      page_ ? &*page_ : nullptr};
     GtkEngine engine(host_, window, world_);
     WindowPresenter presenter(host_, window);
     bridge::Services services{host_.settings, host_.package, host_.events,
                               resources_,     engine,        &presenter};
-    return bridge::answer(services, sender, text != nullptr ? text : "", std::move(later));
+    return bridge::answer(services, sender, message, std::move(later));
+}
+
+void PageBridge::on_document(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    guarded("naming a page's document", [&] {
+        if (!jsc_value_is_string(value)) {
+            return;
+        }
+        g_autofree char* text = jsc_value_to_string(value);
+        const std::string_view named = text != nullptr ? text : "";
+        const std::size_t end = named.find('\n');
+        if (end == std::string_view::npos || end == 0) {
+            return;
+        }
+        auto* bridge = static_cast<PageBridge*>(self);
+        bridge->document_ = std::string(named.substr(0, end));
+        bridge->document_url_ = std::string(named.substr(end + 1));
+    });
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,

@@ -1,5 +1,6 @@
-// The script bridge of one window's web view: its script in an isolated world for the main
-// frame, the message handler that answers its requests, and what its pages made through it
+// The script bridge of one window's web view: its scripts (the bridge's own in an isolated
+// world of the main frame, the entry point in the page's), the message handlers that hear the
+// documents named and answer the page's requests, and what its pages made through it
 // (listeners, images, menus, tray icons), which ends with their document.
 #pragma once
 
@@ -37,12 +38,20 @@ private:
 
     static gboolean on_message(WebKitUserContentManager* content, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
+    static void on_document(WebKitUserContentManager* content, JSCValue* value, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
 
     BridgeHost& host_;  // the application's, which outlives its windows
     std::string world_;
+    // The document the top frame shows, as the bridge's script named it: its token, and the
+    // address it started at, on which its requests are judged. Empty until it is named.
+    std::string document_;
+    std::string document_url_;
+    // The view's URL as last parsed for a request, which the next one most often shares.
+    std::string page_uri_;
+    std::optional<url::Url> page_;
     std::weak_ptr<ShellWindow> window_;
     bridge::PageResources resources_;
     Connections connections_;
