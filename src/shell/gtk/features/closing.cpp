@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/gtk/dialog_parts.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
 #include "shell/text/i18n.hpp"
@@ -76,19 +77,10 @@ void WindowClosing::ask_page() {
 
 void WindowClosing::ask_person(WebKitScriptDialog* dialog) {
     page_question_ = webkit_script_dialog_ref(dialog);
-    question_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_title(question_, _("Leave Page?"));
-    gtk_window_set_modal(question_, TRUE);
-    gtk_window_set_transient_for(question_, window_);
+    question_ = new_dialog(window_, _("Leave Page?"), 380);
     gtk_window_set_destroy_with_parent(question_, TRUE);
-    gtk_window_set_resizable(question_, FALSE);
-    gtk_window_set_default_size(question_, 380, -1);
 
-    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    gtk_widget_set_margin_top(content, 18);
-    gtk_widget_set_margin_bottom(content, 18);
-    gtk_widget_set_margin_start(content, 18);
-    gtk_widget_set_margin_end(content, 18);
+    GtkWidget* content = dialog_content(8);
     // The page's own words are not shown: a page could make them read as the shell's.
     GtkWidget* heading = gtk_label_new(_("Leave Page?"));
     gtk_widget_add_css_class(heading, "heading");
@@ -98,24 +90,14 @@ void WindowClosing::ask_person(WebKitScriptDialog* dialog) {
     gtk_label_set_wrap(GTK_LABEL(body), TRUE);
     gtk_box_append(GTK_BOX(content), heading);
     gtk_box_append(GTK_BOX(content), body);
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    gtk_widget_set_margin_top(buttons, 10);
     GtkWidget* stay = gtk_button_new_with_label(_("Stay on Page"));
     GtkWidget* leave = gtk_button_new_with_label(_("Leave Page"));
     gtk_widget_add_css_class(leave, "destructive-action");
-    gtk_box_append(GTK_BOX(buttons), stay);
-    gtk_box_append(GTK_BOX(buttons), leave);
-    gtk_box_append(GTK_BOX(content), buttons);
+    gtk_box_append(GTK_BOX(content), dialog_buttons(stay, leave));
     gtk_window_set_child(question_, content);
     // As the engine's own question: Enter leaves (the person asked to close), Escape stays.
     gtk_window_set_default_widget(question_, leave);
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                         gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(question_), keys);
+    close_on_escape(question_);
 
     // The dialog's own signals: it is gone before these connections are, so they hold no
     // reference on it (g_signal_connect), and its end is heard by a weak reference.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/features/http_sign_in.hpp"
+#include "shell/gtk/dialog_parts.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/window_parts.hpp"
 #include "shell/text/i18n.hpp"
@@ -66,18 +67,9 @@ void HttpSignIn::show_next() {
     request_connections_.connect(request, "cancelled", G_CALLBACK(&HttpSignIn::on_cancelled), this);
     const features::HttpSignInText words = words_for(request);
 
-    dialog_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_title(dialog_, _("Sign In"));
-    gtk_window_set_modal(dialog_, TRUE);
-    gtk_window_set_transient_for(dialog_, window_);
-    gtk_window_set_resizable(dialog_, FALSE);
-    gtk_window_set_default_size(dialog_, 420, -1);
+    dialog_ = new_dialog(window_, _("Sign In"), 420);
 
-    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    gtk_widget_set_margin_top(content, 18);
-    gtk_widget_set_margin_bottom(content, 18);
-    gtk_widget_set_margin_start(content, 18);
-    gtk_widget_set_margin_end(content, 18);
+    GtkWidget* content = dialog_content(8);
     GtkWidget* heading = left_label(words.heading);
     gtk_widget_add_css_class(heading, "heading");
     gtk_box_append(GTK_BOX(content), heading);
@@ -115,27 +107,17 @@ void HttpSignIn::show_next() {
         remember_ = GTK_CHECK_BUTTON(gtk_check_button_new_with_label(_("Remember password")));
         gtk_box_append(GTK_BOX(content), GTK_WIDGET(remember_));
     }
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    gtk_widget_set_margin_top(buttons, 10);
     GtkWidget* cancel = gtk_button_new_with_label(_("Cancel"));
     GtkWidget* sign_in = gtk_button_new_with_label(_("Sign In"));
     gtk_widget_add_css_class(sign_in, "suggested-action");
-    gtk_box_append(GTK_BOX(buttons), cancel);
-    gtk_box_append(GTK_BOX(buttons), sign_in);
-    gtk_box_append(GTK_BOX(content), buttons);
+    gtk_box_append(GTK_BOX(content), dialog_buttons(cancel, sign_in));
     gtk_window_set_child(dialog_, content);
     gtk_window_set_default_widget(dialog_, sign_in);
     gtk_entry_set_activates_default(GTK_ENTRY(user), TRUE);
     g_object_set(password, "activates-default", TRUE, nullptr);
 
     // Escape answers as Cancel does.
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                         gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(dialog_), keys);
+    close_on_escape(dialog_);
 
     // The dialog's own signals: it is gone before these connections are, so they hold no
     // reference on it (g_signal_connect), and its end is heard by a weak reference.

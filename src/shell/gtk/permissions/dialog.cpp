@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "shell/gtk/dialog_parts.hpp"
 #include "shell/gtk/glib/guard.hpp"
 #include "shell/gtk/permissions/store.hpp"
 #include "shell/text/i18n.hpp"
@@ -50,11 +51,7 @@ void SitePermissionsDialog::open() {
     gtk_window_set_transient_for(window, gtk_application_get_active_window(application_));
     gtk_window_set_application(window, application_);
 
-    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_margin_top(content, 18);
-    gtk_widget_set_margin_bottom(content, 18);
-    gtk_widget_set_margin_start(content, 18);
-    gtk_widget_set_margin_end(content, 18);
+    GtkWidget* content = dialog_content(12);
     GtkWidget* about = gtk_label_new(
         _("What the portal asked for and what you answered. After a reset, the portal asks "
           "again the next time it needs it."));
@@ -71,12 +68,7 @@ void SitePermissionsDialog::open() {
     gtk_window_set_child(window, content);
 
     // Escape closes it, as it does a dialog.
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                         gtk_named_action_new("window.close")));
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+    close_on_escape(window);
 
     g_object_weak_ref(G_OBJECT(window), &SitePermissionsDialog::on_window_gone, this);
     fill();
