@@ -34,7 +34,7 @@ struct Message {
 // page the rest; a URL never holds a line feed (its serialiser escapes or drops one).
 [[nodiscard]] Result<Message> parse_message(std::string_view text);
 
-// The message text for `message`, as the bridge's script writes it (for tests and tools).
+// The message text for `message`, as the window hands it on (for tests and tools).
 [[nodiscard]] std::string message_text(const Message& message);
 
 // Whether `text` is JSON text that nests no deeper than `limit` arrays and objects; read

@@ -34,9 +34,6 @@ public:
     // it or wants the person asked.
     [[nodiscard]] bool waiting() const { return state_ == State::asking; }
 
-    // Whether the person has the page's question before them.
-    [[nodiscard]] bool person_deciding() const { return state_ == State::person_deciding; }
-
     // The page wants the person asked whether to leave it. True when it is this request's
     // question, which the window then puts; false for a question that no request of the
     // window's brought (the page is leaving for another page), which is the engine's to put.

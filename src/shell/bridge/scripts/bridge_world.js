@@ -32,9 +32,9 @@
     return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
   })();
 
-  // The shell hears of it before the page can ask anything (its messages come in order), and
+  // The token and the document's address, on which the shell judges the document's requests:
+  // the shell hears of them before the page can ask anything (its messages come in order), and
   // again when the document is shown from the back-forward cache after another one.
-  // With the document's address, on which the shell judges its requests.
   const announce = () => channel.postMessage(`${token}\n${location.href}`);
   announce();
   addEventListener("pageshow", (event) => {

@@ -138,8 +138,10 @@ std::optional<Result<std::string>> PageBridge::serve(JSCValue* value, bridge::Re
         return Result<std::string>(
             Error{"the request did not come from the document the window shows"});
     }
-    const std::string message =
-        document_ + '\n' + document_url_ + '\n' + std::string(posted.substr(end + 1));
+    const std::string_view rest = posted.substr(end + 1);
+    std::string message;
+    message.reserve(document_.size() + document_url_.size() + rest.size() + 2);
+    message.append(document_).append(1, '\n').append(document_url_).append(1, '\n').append(rest);
     // The document's URL as WebKit knows it for the view: what the permission is judged on.
     const char* uri = webkit_web_view_get_uri(window->view());
     const std::string_view page_url = uri != nullptr ? uri : "";
