@@ -9,6 +9,9 @@ desktop's accessibility bus, as JSON on standard output.
                                            prints "ok"
     accessibility.py page PID              what a screen reader reads of the page shown: the
                                            names and texts of the web process's accessibles
+    accessibility.py window PID INDEX      asks the application for its window at that index,
+                                           as a reader does after counting them, and prints the
+                                           window's role and name (null for none)
 
 The page's accessibles are the engine's web process's own, on the accessibility bus: this GTK
 does not yet embed them under the web view, so they are read there, beside the application.
@@ -151,6 +154,10 @@ def main(argv):
             time.sleep(0.1)
         Atspi.Action.do_action(target, 0)
         print("ok")
+    elif command == "window":
+        window = app.get_child_at_index(int(argv[2]))
+        json.dump(window and {"role": window.get_role_name(), "name": window.get_name() or ""},
+                  sys.stdout)
     else:
         raise SystemExit(f"unknown command {command}")
     return 0

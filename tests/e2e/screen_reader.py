@@ -62,6 +62,14 @@ def page_texts(shell):
     return shown
 
 
+def window_past_end(shell):
+    """What the application answers a reader that asks for a window past those it shows, as
+    one does when a window goes between its count and its question: the role and name of a
+    window, or None."""
+    window = json.loads(run(shell, "window", "99"))
+    return window and (window["role"], window["name"])
+
+
 def press(shell, role, name):
     if run(shell, "press", role, name).strip() != "ok":
         raise AssertionError(f"could not press the {role} {name!r}")

@@ -75,6 +75,15 @@ class Dialogs(ShellTestCase):
                    what="the reload")
         self.assertIsNone(shell.proc.poll())
 
+    def assert_gone_for_readers(self, shell, title):
+        """A screen reader that counted the windows before one closed and then asks for the
+        last of them is not handed the closed one: GTK answers a question past the windows
+        shown with the last window it holds, and a window kept hidden there can take the
+        application down with it."""
+        window = screen_reader.window_past_end(shell)
+        self.assertNotEqual(window and window[1], title, "a closed window is still held")
+        self.assertIsNone(shell.proc.poll())
+
     def from_application_menu(self, shell, *keys):
         """Opens the application menu with F10 (on its first item) and presses `keys`."""
         shell.key("F10")
@@ -94,6 +103,7 @@ class Dialogs(ShellTestCase):
                 self.shown(shell, SITE_PERMISSIONS_TEXT, present=False)
                 wait_until(lambda: not self.visible_window("Site Permissions"),
                            what="the dialog's window to go")
+                self.assert_gone_for_readers(shell, "Site Permissions")
                 self.assert_window_answers(shell)
 
     def test_about(self):
@@ -104,6 +114,7 @@ class Dialogs(ShellTestCase):
                 self.shown(shell, "0.1.0")
                 self.close_by(shell, how, "Close")
                 self.shown(shell, "0.1.0", present=False)
+                self.assert_gone_for_readers(shell, "About KELUNA")
                 self.assert_window_answers(shell)
 
     def test_find(self):
@@ -126,6 +137,7 @@ class Dialogs(ShellTestCase):
                 self.close_by(shell, how, "Cancel")
                 wait_until(lambda: not self.visible_window("Print"),
                            what="the print dialog to go")
+                self.assert_gone_for_readers(shell, "Print")
                 self.assert_window_answers(shell)
 
     def test_http_sign_in_names_the_site_as_its_address_does(self):

@@ -214,31 +214,56 @@ AppCommands::AppCommands(GtkApplication* application, const Settings& settings,
     }
 }
 
+AppCommands::~AppCommands() {
+    if (about_ != nullptr) {
+        g_object_weak_unref(G_OBJECT(about_), &AppCommands::on_about_gone, this);
+        gtk_window_destroy(about_);
+    }
+}
+
 void AppCommands::on_about(GSimpleAction*, GVariant*, gpointer self) {
-    guarded("showing the about dialog", [&] {
-        const auto* commands = static_cast<const AppCommands*>(self);
-        const PackageInfo& package = commands->package_;
-        GtkWindow* parent = gtk_application_get_active_window(commands->application_);
-        const std::string version = package.version.to_string();
-        const std::string title = bridge::menus::with_product_name(
-            _(bridge::menus::standard_item(StandardRole::about).text), package.name);
-        // The logo is the application's icon: found in the icon theme by the application id
-        // where the package installed it, else the pixels the program carries (the theme's
-        // missing-image picture would stand in for it). The website link reads as the portal's
-        // address. A custom licence text makes the dialog offer it on a page of its own. The
-        // title comes last: the name and the version give the dialog a title of the toolkit's
-        // own, and it is called what its menu item says.
-        const bool named = !commands->icon_ || desktop_has_icon(commands->icon_name_);
-        GObjectPtr<GdkTexture> pixels = named ? nullptr : icon_texture(*commands->icon_);
-        gtk_show_about_dialog(
-            parent, "program-name", package.name.c_str(), "version", version.c_str(), "comments",
-            _(package.description.c_str()), named ? "logo-icon-name" : "logo",
-            named ? static_cast<gconstpointer>(commands->icon_name_.c_str())
-                  : static_cast<gconstpointer>(pixels.get()),
-            "website", package.website.c_str(), "website-label", package.website.c_str(),
-            "copyright", package.copyright.c_str(), "license", _(package.license.c_str()),
-            "license-type", GTK_LICENSE_CUSTOM, "title", title.c_str(), nullptr);
-    });
+    guarded("showing the about dialog", [&] { static_cast<AppCommands*>(self)->show_about(); });
+}
+
+void AppCommands::show_about() {
+    if (about_ != nullptr) {
+        gtk_window_present(about_);
+        return;
+    }
+    const std::string version = package_.version.to_string();
+    const std::string title = bridge::menus::with_product_name(
+        _(bridge::menus::standard_item(StandardRole::about).text), package_.name);
+    // The logo is the application's icon: found in the icon theme by the application id
+    // where the package installed it, else the pixels the program carries (the theme's
+    // missing-image picture would stand in for it). The website link reads as the portal's
+    // address. A custom licence text makes the dialog offer it on a page of its own. The
+    // title comes last: the name and the version give the dialog a title of the toolkit's
+    // own, and it is called what its menu item says.
+    const bool named = !icon_ || desktop_has_icon(icon_name_);
+    GObjectPtr<GdkTexture> pixels = named ? nullptr : icon_texture(*icon_);
+    about_ = GTK_WINDOW(gtk_about_dialog_new());
+    g_object_set(about_, "program-name", package_.name.c_str(), "version", version.c_str(),
+                 "comments", _(package_.description.c_str()), named ? "logo-icon-name" : "logo",
+                 named ? static_cast<gconstpointer>(icon_name_.c_str())
+                       : static_cast<gconstpointer>(pixels.get()),
+                 "website", package_.website.c_str(), "website-label", package_.website.c_str(),
+                 "copyright", package_.copyright.c_str(), "license", _(package_.license.c_str()),
+                 "license-type", GTK_LICENSE_CUSTOM, "title", title.c_str(), nullptr);
+    // Closed, the dialog is destroyed rather than hidden for the next time. GTK 4.8 answers a
+    // screen reader that asks for a window by its index with the last window it holds when the
+    // index is past the shown ones (as it is when a window goes between the reader's count and
+    // its question); a hidden window there may have lost its accessible path by then, and
+    // the answer takes the application down.
+    gtk_window_set_hide_on_close(about_, FALSE);
+    gtk_window_set_modal(about_, TRUE);
+    gtk_window_set_destroy_with_parent(about_, TRUE);
+    gtk_window_set_transient_for(about_, gtk_application_get_active_window(application_));
+    g_object_weak_ref(G_OBJECT(about_), &AppCommands::on_about_gone, this);
+    gtk_window_present(about_);
+}
+
+void AppCommands::on_about_gone(gpointer self, GObject*) {
+    static_cast<AppCommands*>(self)->about_ = nullptr;
 }
 
 void AppCommands::on_quit(GSimpleAction*, GVariant*, gpointer self) {

@@ -47,15 +47,22 @@ public:
     AppCommands(GtkApplication* application, const Settings& settings, const PackageInfo& package);
     AppCommands(const AppCommands&) = delete;
     AppCommands& operator=(const AppCommands&) = delete;
+    ~AppCommands();
 
 private:
+    void show_about();
+
     static void on_about(GSimpleAction* action, GVariant* parameter, gpointer self);
+    static void on_about_gone(gpointer self, GObject* dialog);
     static void on_quit(GSimpleAction* action, GVariant* parameter, gpointer self);
 
     GtkApplication* application_;  // owns these commands' owner
     PackageInfo package_;
     std::string icon_name_;
     std::optional<WindowIcon> icon_;  // the pixels the program carries
+    // The About dialog while it is open; GTK's list of windows holds it, and closing it
+    // destroys it.
+    GtkWindow* about_ = nullptr;
     FeatureActions actions_;
 };
 
