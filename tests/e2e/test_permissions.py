@@ -87,6 +87,9 @@ class Permissions(NoAnswersYet):
         self.assertEqual(note["actions"][0], "default")
         # A click on the desktop brings the window back and reaches the page's listener.
         self.desktop.xdotool("windowminimize", "--sync", shell.window())
+        # Clicked once the shell knows it is minimised, as it does long before a person's
+        # click: a click in the same instant races the window manager's own minimising.
+        self.portal.wait_report("visibility", state="hidden")
         service.click(note["id"])
         self.portal.wait_report("notification", type="click", title="Booking confirmed")
         wait_until(lambda: self.desktop.xdotool("getactivewindow", check=False) == shell.window(),
