@@ -66,6 +66,7 @@ class PageNotifications(ShellTestCase):
         self.service.wait_call("CloseNotification", id=note["id"])
         # A click that still comes brings the window back, and reaches no page.
         self.desktop.xdotool("windowminimize", "--sync", shell.window())
+        self.portal.wait_report("visibility", page="/elsewhere.html", state="hidden")
         self.service.click(note["id"])
         wait_until(lambda: self.desktop.xdotool("getactivewindow", check=False) == shell.window(),
                    what="the window to be raised")

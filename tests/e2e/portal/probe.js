@@ -15,4 +15,7 @@
   addEventListener("mousemove", (e) => report("mousemove", { x: e.clientX, y: e.clientY }));
   addEventListener("resize", () => report("resize", { width: innerWidth, height: innerHeight }));
   addEventListener("hashchange", () => report("hashchange", { hash: location.hash }));
+  // The window minimised or back, as the page learns it.
+  document.addEventListener("visibilitychange", () =>
+    report("visibility", { state: document.visibilityState }));
 })();
