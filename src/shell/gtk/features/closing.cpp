@@ -120,6 +120,11 @@ void WindowClosing::answer(bool leave) {
     close_question();
 }
 
+void WindowClosing::person_chose(bool leave) {
+    answer(leave);
+    carry_out(closing_.person_answered(leave));
+}
+
 void WindowClosing::close_question() {
     GtkWindow* question = std::exchange(question_, nullptr);
     if (question == nullptr) {
@@ -194,24 +199,16 @@ gboolean WindowClosing::on_answer_time_over(gpointer self) {
 }
 
 void WindowClosing::on_leave(GtkButton*, gpointer self) {
-    guarded("closing the window", [&] {
-        auto* closing = static_cast<WindowClosing*>(self);
-        closing->answer(true);
-        closing->carry_out(closing->closing_.person_answered(true));
-    });
+    guarded("closing the window", [&] { static_cast<WindowClosing*>(self)->person_chose(true); });
 }
 
 void WindowClosing::on_stay(GtkButton*, gpointer self) {
-    guarded("closing the window", [&] {
-        auto* closing = static_cast<WindowClosing*>(self);
-        closing->answer(false);
-        closing->carry_out(closing->closing_.person_answered(false));
-    });
+    guarded("closing the window", [&] { static_cast<WindowClosing*>(self)->person_chose(false); });
 }
 
 gboolean WindowClosing::on_question_close_request(GtkWindow*, gpointer self) {
     on_stay(nullptr, self);
-    return TRUE;  // answer() has destroyed it
+    return TRUE;  // person_chose() has destroyed it
 }
 
 void WindowClosing::on_question_gone(gpointer self, GObject*) {
@@ -219,8 +216,7 @@ void WindowClosing::on_question_gone(gpointer self, GObject*) {
     guarded("closing the window", [&] {
         auto* closing = static_cast<WindowClosing*>(self);
         closing->question_ = nullptr;
-        closing->answer(false);
-        closing->carry_out(closing->closing_.person_answered(false));
+        closing->person_chose(false);
     });
 }
 

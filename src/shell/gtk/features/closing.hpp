@@ -32,8 +32,11 @@ private:
     void carry_out(features::Closing::Step step);
     void ask_page();
     void ask_person(WebKitScriptDialog* dialog);
-    // Gives the person's answer to the page and to the window, and closes the question.
+    // Gives the page its question's answer and closes the question (the window is left as it
+    // is: the feature's end answers too).
     void answer(bool leave);
+    // The person's answer: given to the page, and the window closed or kept by it.
+    void person_chose(bool leave);
     void close_question();
 
     static gboolean on_close_request(GtkWindow* window, gpointer self);
